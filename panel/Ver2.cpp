@@ -1,0 +1,163 @@
+#include "panel/Ver2.h"
+
+#include <stdexcept>
+
+#include "panel/Design.h"
+#include "support/Guard.h"
+#include "support/Layout.h"
+
+namespace ver2 {
+
+Ver2::Ver2(const Platform& platform) : platform_(platform) {
+    Toolkit& kit = platform_.toolkit;
+    for (const ElementDesign& d : designTable()) {
+        const std::string_view name = d.name;
+        switch (d.kind) {
+            case ElementKind::Surface: e_.surface = &kit.createSurface(d); break;
+            case ElementKind::PictureBox: e_.DiagPic.bind(d.index, kit.createPictureBox(d)); break;
+            case ElementKind::Image: e_.InfoSym.bind(d.index, kit.createImage(d)); break;
+            case ElementKind::ScrollBar:
+                e_.ScrollBar = &kit.createScrollBar(d, scrollBarDesign());
+                break;
+            case ElementKind::Label: {
+                Label& l = kit.createLabel(d);
+                if (name == "BatterieProz") e_.BatterieProz = &l;
+                else if (name == "InfoText") e_.InfoText.bind(d.index, l);
+                else e_.VersionText.bind(d.index, l);
+                break;
+            }
+        }
+    }
+    e_.ScrollBar->setNotification(
+        [this](int event, const Variant&, const Variant&, const Variant&) {
+            onScrollBarEvent(event);
+        });
+}
+
+void Ver2::setDatenLesen(bool) {
+    Guard g{platform_.messageBox, "V2 DatenLesen Let"};
+    g([&] { WerteLesen(); });
+}
+
+bool Ver2::BildShow() {
+    Guard g{platform_.messageBox, "V2 BildShow Get"};
+    bool value = false;
+    g([&] { value = f_.BildShowWert; });
+    return value;
+}
+
+void Ver2::setBildShow(bool value) {
+    Guard g{platform_.messageBox, "V2 BildShow Let"};
+    g([&] { f_.BildShowWert = value; });
+    // Loading and assigning are one statement: a picture that cannot be loaded leaves the
+    // surface as it was.
+    g([&] {
+        e_.surface->setPicture(platform_.pictures.load(
+            f_.VerzeichnisWert + "Kastrel\\KastrelVer2_" + layout().AufloesungText + ".bmp"));
+    });
+}
+
+bool Ver2::BildInit() {
+    Guard g{platform_.messageBox, "V2 BildInit Get"};
+    bool value = false;
+    g([&] { value = f_.BildInitWert; });
+    return value;
+}
+
+void Ver2::setBildInit(bool value) { initialise(value); }
+
+std::string Ver2::Verzeichnis() {
+    Guard g{platform_.messageBox, "V2 Verzeichnis Get"};
+    std::string value;
+    g([&] { value = f_.VerzeichnisWert; });
+    return value;
+}
+
+void Ver2::setVerzeichnis(const std::string& value) {
+    Guard g{platform_.messageBox, "V2 Verzeichnis Let"};
+    g([&] { f_.VerzeichnisWert = value; });
+}
+
+int16_t Ver2::Temp() {
+    Guard g{platform_.messageBox, "V2 Temp Get"};
+    int16_t value = 0;
+    g([&] { value = f_.TempWert; });
+    return value;
+}
+
+void Ver2::setTemp(int16_t value) {
+    Guard g{platform_.messageBox, "V2 Temp Let"};
+    g([&] { f_.TempWert = value; });
+}
+
+void Ver2::onScrollBarEvent(int event) {
+    if (event == scrollbar::ChangeEvent) TexteAnzeigen();
+}
+
+namespace {
+
+struct PropertyEntry {
+    std::string_view name;
+    int32_t dispid;
+};
+constexpr PropertyEntry kProperties[] = {
+    {"DatenLesen", Ver2::kDatenLesen}, {"BildShow", Ver2::kBildShow},
+    {"BildInit", Ver2::kBildInit},     {"Verzeichnis", Ver2::kVerzeichnis},
+    {"Temp", Ver2::kTemp},
+};
+
+bool boolArgument(const Variant& v) {
+    if (const bool* b = std::get_if<bool>(&v)) return *b;
+    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
+    throw std::invalid_argument("expects a Boolean");
+}
+
+}  // namespace
+
+std::optional<int32_t> Ver2::dispidOf(std::string_view name) {
+    for (const PropertyEntry& p : kProperties)
+        if (p.name == name) return p.dispid;
+    return std::nullopt;
+}
+
+std::string_view Ver2::nameOf(int32_t dispid) {
+    for (const PropertyEntry& p : kProperties)
+        if (p.dispid == dispid) return p.name;
+    return {};
+}
+
+Variant Ver2::invoke(int32_t dispid, Access access, const Variant& value) {
+    const bool put = access == Access::Put;
+    switch (dispid) {
+        case kDatenLesen:
+            if (!put) throw std::invalid_argument("DatenLesen cannot be read");
+            setDatenLesen(boolArgument(value));
+            return {};
+        case kBildShow:
+            if (!put) return BildShow();
+            setBildShow(boolArgument(value));
+            return {};
+        case kBildInit:
+            if (!put) return BildInit();
+            setBildInit(boolArgument(value));
+            return {};
+        case kVerzeichnis:
+            if (!put) return Verzeichnis();
+            if (const std::string* s = std::get_if<std::string>(&value)) {
+                setVerzeichnis(*s);
+                return {};
+            }
+            throw std::invalid_argument("Verzeichnis expects a text");
+        case kTemp:
+            if (!put) return Temp();
+            if (const int16_t* i = std::get_if<int16_t>(&value)) {
+                setTemp(*i);
+                return {};
+            }
+            throw std::invalid_argument("Temp expects a 16-bit whole number");
+        default:
+            throw std::invalid_argument("unknown dispatch id");
+    }
+}
+
+}  // namespace ver2

@@ -1,0 +1,19 @@
+#include "platform/Elements.h"
+
+#include "platform/Failure.h"
+
+namespace ver2 {
+
+int16_t toInt16(const Variant& v) {
+    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i;
+    if (const bool* b = std::get_if<bool>(&v)) return *b ? -1 : 0;
+    raise(err::InvalidPropertyValue, "Type mismatch", "Ver2");
+}
+
+bool toBool(const Variant& v) {
+    if (const bool* b = std::get_if<bool>(&v)) return *b;
+    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
+    raise(err::InvalidPropertyValue, "Type mismatch", "Ver2");
+}
+
+}  // namespace ver2

@@ -1,0 +1,48 @@
+#pragma once
+// The window toolkit: creates the panel's elements from their design-time state and owns them.
+#include <cstdint>
+#include <string>
+
+#include "platform/Elements.h"
+
+namespace ver2 {
+
+enum class ElementKind { Surface, PictureBox, Label, Image, ScrollBar };
+
+// Design-time state of one element. Geometry is in twips, relative to the parent; a label
+// inside a picture box names that box as its parent.
+struct ElementDesign {
+    ElementKind kind;
+    const char* name;  // "DiagPic", "BatterieProz", ...
+    int index;         // index within its element array, 0 for a single element
+    float left, top, width, height;
+    int32_t backColor;    // labels and picture boxes
+    const char* caption;  // labels
+    const char* fontName;
+    float fontSize;  // points, 0 for elements without a font
+    bool fontBold;
+    const char* parent;  // nullptr: the surface
+    int parentIndex;
+};
+
+// Stored settings of the scroll bar component.
+struct ScrollBarDesign {
+    int16_t direction;       // richtung
+    int16_t frameThickness;  // rahmenstaerke
+    int16_t min, max, pageStep;
+    bool enabled;
+};
+
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+    // The returned elements live as long as the toolkit. Parents are created before children.
+    virtual Surface& createSurface(const ElementDesign& design) = 0;
+    virtual PictureBox& createPictureBox(const ElementDesign& design) = 0;
+    virtual Label& createLabel(const ElementDesign& design) = 0;
+    virtual Image& createImage(const ElementDesign& design) = 0;
+    virtual ScrollBarComponent& createScrollBar(const ElementDesign& design,
+                                                const ScrollBarDesign& settings) = 0;
+};
+
+}  // namespace ver2

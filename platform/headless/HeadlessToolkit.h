@@ -1,0 +1,157 @@
+#pragma once
+// Elements as plain state, for the text driver and the tests. Every write (a property set or a
+// box drawn) is counted; boxes drawn are logged; chosen operations can be made to fail.
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Toolkit.h"
+
+namespace ver2 {
+
+struct DrawnBox {
+    int pic;
+    float x1, y1, x2, y2;
+    int32_t color;
+};
+
+class HeadlessToolkit;
+
+// State common to every headless element.
+class HeadlessElement {
+public:
+    HeadlessElement(HeadlessToolkit& kit, const ElementDesign& d);
+    virtual ~HeadlessElement() = default;
+    std::string name;
+    int index;
+    float left, top, width, height;
+    float fontSize;
+    bool hasFont;
+
+protected:
+    void check(const char* operation);  // throws when the toolkit was told to fail it
+    void wrote();
+    float getGeometry(std::string_view member);
+    void setGeometry(std::string_view member, float value);
+    HeadlessToolkit& kit_;
+};
+
+class HeadlessSurface : public Surface, public HeadlessElement {
+public:
+    using HeadlessElement::HeadlessElement;
+    void setWidth(float twips) override;
+    void setHeight(float twips) override;
+    void setPicture(const Picture& picture) override;
+    Picture picture;
+};
+
+#define VER2_HEADLESS_MEMBERS                                                 \
+    float getMember(std::string_view n) override { return getGeometry(n); }   \
+    void setMember(std::string_view n, float v) override { setGeometry(n, v); } \
+    float getFontSize() override;                                             \
+    void setFontSize(float points) override;
+
+class HeadlessPictureBox : public PictureBox, public HeadlessElement {
+public:
+    using HeadlessElement::HeadlessElement;
+    VER2_HEADLESS_MEMBERS
+    int32_t getBackColor() override;
+    void setBackColor(int32_t color) override;
+    void setPicture(const Picture& picture) override;
+    float getLeft() override;
+    void setLeft(float twips) override;
+    void drawBox(float x1, float y1, float x2, float y2, int32_t color) override;
+    int32_t backColor = 0;
+    Picture picture;
+};
+
+class HeadlessLabel : public Label, public HeadlessElement {
+public:
+    using HeadlessElement::HeadlessElement;
+    VER2_HEADLESS_MEMBERS
+    std::string getCaption() override;
+    void setCaption(const std::string& caption) override;
+    float getTop() override;
+    bool getVisible() override;
+    void setVisible(bool visible) override;
+    std::string caption;
+    bool visible = true;
+};
+
+class HeadlessImage : public Image, public HeadlessElement {
+public:
+    using HeadlessElement::HeadlessElement;
+    VER2_HEADLESS_MEMBERS
+    void setPicture(const Picture& picture) override;
+    void setVisible(bool visible) override;
+    Picture picture;
+    bool visible = true;
+};
+
+class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement {
+public:
+    HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d, const ScrollBarDesign& s);
+    VER2_HEADLESS_MEMBERS
+    Variant getProperty(int32_t dispid) override;
+    void setProperty(int32_t dispid, const Variant& value) override;
+    void setNotification(Notification handler) override { notify_ = std::move(handler); }
+
+    // The operator moves the thumb: kept within 1..max(1, maximum - 7); notifies only when the
+    // position changed. Returns whether it did.
+    bool operatorMove(int position);
+    // The component reports a position unclamped and notifies.
+    void rawMove(int16_t position);
+
+    int16_t position, maximum, minimum, frameThickness, pageStep, direction;
+    bool enabled, visible = true;
+    int refreshes = 0;
+
+private:
+    Notification notify_;
+};
+#undef VER2_HEADLESS_MEMBERS
+
+class HeadlessToolkit : public Toolkit {
+public:
+    Surface& createSurface(const ElementDesign& design) override;
+    PictureBox& createPictureBox(const ElementDesign& design) override;
+    Label& createLabel(const ElementDesign& design) override;
+    Image& createImage(const ElementDesign& design) override;
+    ScrollBarComponent& createScrollBar(const ElementDesign& design,
+                                        const ScrollBarDesign& settings) override;
+
+    // Makes the named operation of an element fail ("InfoText", 3, "getCaption"); index 0 for
+    // single elements. Operations are the method names of the element interfaces, or
+    // "Left"/"Top"/"Width"/"Height"/"Font" for the by-name members.
+    void failOn(const std::string& element, int index, const std::string& operation);
+    void clearFailures() { failures_.clear(); }
+    bool shouldFail(const std::string& element, int index, const char* operation) const;
+
+    // Writes and drawn boxes since the last take.
+    long takeWrites() { return std::exchange(writes_, 0); }
+    long writes() const { return writes_; }
+    std::vector<DrawnBox> takeDraws() { return std::exchange(draws_, {}); }
+    void countWrite() { ++writes_; }
+    void logDraw(const DrawnBox& box) { draws_.push_back(box); }
+
+    HeadlessSurface* surface = nullptr;
+    std::vector<HeadlessPictureBox*> pictureBoxes;  // DiagPic 1..7 in design order
+    std::vector<HeadlessLabel*> labels;
+    std::vector<HeadlessImage*> images;
+    HeadlessScrollBar* scrollBar = nullptr;
+
+    HeadlessLabel* label(const std::string& name, int index) const;
+    HeadlessImage* image(const std::string& name, int index) const;
+    HeadlessPictureBox* pictureBox(int index) const;
+
+private:
+    std::deque<std::unique_ptr<HeadlessElement>> owned_;
+    std::set<std::string> failures_;
+    long writes_ = 0;
+    std::vector<DrawnBox> draws_;
+};
+
+}  // namespace ver2

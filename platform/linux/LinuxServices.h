@@ -1,0 +1,86 @@
+#pragma once
+// The Linux implementations of the panel's non-display services.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Picture.h"
+#include "platform/Services.h"
+#include "platform/linux/CodePage.h"
+
+namespace ver2 {
+
+class LinuxEnvironment : public Environment {
+public:
+    explicit LinuxEnvironment(const CodePage& cp) : cp_(cp) {}
+    std::optional<std::string> get(const std::string& name) override;
+
+private:
+    const CodePage& cp_;
+};
+
+class SystemClock : public Clock {
+public:
+    DateTime now() override;
+    void sleep(int milliseconds) override;
+};
+
+// Converts a POSIX time to the panel's date-time (see DateTime).
+DateTime fromUnix(int64_t seconds, int64_t nanoseconds = 0);
+
+class LinuxScripting : public Scripting {
+public:
+    std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
+};
+
+// The profile reader with the Windows profile-file rules; a parse cache per file, validated
+// by the file's change stamp. Refuses non-regular files and files above the size cap.
+class ProfileReader : public Profile {
+public:
+    explicit ProfileReader(const CodePage& cp, std::size_t sizeCap = 16u << 20);
+    ~ProfileReader() override;
+    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
+                   const std::string& file) override;
+    std::string getString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue, int bufferSize,
+                          const std::string& file) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Attribute flags with the archive-flag equivalent: a per-path change stamp remembered at the
+// last reset.
+class LinuxFiles : public Files {
+public:
+    LinuxFiles();
+    ~LinuxFiles() override;
+    int16_t getAttributes(const std::string& path) override;
+    void setAttributesNormal(const std::string& path) override;
+    bool isPlainFile(const std::string& path) override;
+    std::unique_ptr<TextReader> openText(const std::string& path) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Checks picture files by content (GIF or BMP signature and a sane header) without decoding.
+class FilePictureLoader : public PictureLoader {
+public:
+    Picture load(const std::string& path) override;
+};
+
+// All of them, for a backend to hand out.
+struct LinuxServices {
+    CodePage codePage;
+    LinuxEnvironment environment{codePage};
+    SystemClock clock;
+    LinuxScripting scripting;
+    ProfileReader profile{codePage};
+    LinuxFiles files;
+    FilePictureLoader pictures;
+};
+
+}  // namespace ver2

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what Ver2 needs on a Debian 12 machine (as root, or through sudo) and builds it into
+# build/. Safe to run again: apt is skipped when every package is present, and the build is
+# incremental.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libqt6gui6 libqt6widgets6 fonts-dejavu-core
+  nlohmann-json3-dev libcli11-dev libgif-dev
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+build_dir=${VER2_BUILD_DIR:-build}
+if [ ! -f "$build_dir/build.ninja" ]; then
+  cmake -S . -B "$build_dir" -G Ninja ${VER2_CMAKE_ARGS:-} >&2
+fi
+cmake --build "$build_dir" >&2

@@ -1,0 +1,54 @@
+#pragma once
+// The per-statement failure convention.
+//
+// A routine arms a Guard with its tag and runs each statement through it. A failing statement
+// is reported with the current error and the tag, the error is cleared and the routine resumes
+// with the next statement. A failing test counts as true, so the statements it guards run.
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "platform/Failure.h"
+#include "platform/Services.h"
+
+namespace ver2 {
+
+class Guard {
+public:
+    Guard(MessageBox& box, std::string tag) : box_(box), tag_(std::move(tag)) {}
+
+    // Replaces the tag that reports carry (the refresh extends its tag by a progress marker).
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    const std::string& tag() const { return tag_; }
+
+    template <class Statement>
+    void operator()(Statement&& statement) noexcept {
+        try {
+            statement();
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+
+    template <class Condition>
+    bool test(Condition&& condition) noexcept {
+        try {
+            return static_cast<bool>(condition());
+        } catch (...) {
+            report(std::current_exception());
+            return true;
+        }
+    }
+
+private:
+    void report(std::exception_ptr failure) noexcept;
+
+    MessageBox& box_;
+    std::string tag_;
+};
+
+// The error record behind any exception: ours as it is, others mapped to runtime numbers.
+ErrorRecord errorRecordOf(std::exception_ptr failure);
+
+}  // namespace ver2

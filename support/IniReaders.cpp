@@ -1,0 +1,57 @@
+#include "support/IniReaders.h"
+
+#include "support/Guard.h"
+
+namespace ver2 {
+
+namespace {
+constexpr int kStringBuffer = 255;
+constexpr std::size_t kEnvironmentBuffer = 4096;
+}  // namespace
+
+std::string notFoundText(const std::string& section, const std::string& key,
+                         const std::string& file) {
+    return "File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found";
+}
+
+int16_t LoadIniInteger(const Platform& platform, std::string section, std::string key,
+                       std::string file, bool report) {
+    Guard g{platform.messageBox, "LoadIniInteger"};
+    int16_t value = 0;
+    g([&] {
+        const int32_t answer = platform.profile.getInt(section, key, -1, file);
+        value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(answer)));
+    });
+    if (g.test([&] { return value == -1 && report; })) {
+        g([&] { platform.messageBox.show(notFoundText(section, key, file)); });
+    }
+    return value;
+}
+
+std::string LoadIniString(const Platform& platform, std::string section, std::string key,
+                          std::string file, bool report) {
+    Guard g{platform.messageBox, "LoadIniString"};
+    std::string value;
+    const std::string blanks(kStringBuffer, ' ');
+    g([&] { value = platform.profile.getString(section, key, blanks, kStringBuffer, file); });
+    if (g.test([&] { return value.empty() && report; })) {
+        g([&] { platform.messageBox.show(notFoundText(section, key, file)); });
+    }
+    return value;
+}
+
+std::string GetDOSEnvironmentVariable(const Platform& platform, const std::string& name) {
+    Guard g{platform.messageBox, "GetDOSEnvironmentVariable"};
+    std::string value;
+    g([&] {
+        std::optional<std::string> found = platform.environment.get(name);
+        if (!found) return;
+        // The platform call writes the value only when it fits the buffer with its terminator.
+        if (found->size() >= kEnvironmentBuffer)
+            raise(err::InvalidCall, "Environment value of " + name + " is too long", "Ver2");
+        value = std::move(*found);
+    });
+    return value;
+}
+
+}  // namespace ver2

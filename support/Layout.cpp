@@ -1,0 +1,10 @@
+#include "support/Layout.h"
+
+namespace ver2 {
+
+LayoutVariables& layout() {
+    thread_local LayoutVariables variables;
+    return variables;
+}
+
+}  // namespace ver2
