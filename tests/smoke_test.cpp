@@ -1,13 +1,15 @@
-#include <gtest/gtest.h>
+#include "tests/PanelFixture.h"
 
-#include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+namespace ver2::test {
 
-TEST(Smoke, FreshControlReadsBackZeroEmptyFalse) {
-    ver2::HeadlessBackend b;
-    ver2::Ver2 panel(b.platform());
-    EXPECT_FALSE(panel.BildInit());
-    EXPECT_FALSE(panel.BildShow());
-    EXPECT_EQ(panel.Verzeichnis(), "");
-    EXPECT_EQ(panel.Temp(), 0);
+using FreshControl = PanelTest;
+
+TEST_F(FreshControl, ReadsBackZeroEmptyAndFalse) {
+    EXPECT_FALSE(panel->BildInit());
+    EXPECT_FALSE(panel->BildShow());
+    EXPECT_EQ(panel->Verzeichnis(), "");
+    EXPECT_EQ(panel->Temp(), 0);
+    EXPECT_TRUE(reports().empty());
 }
+
+}  // namespace ver2::test

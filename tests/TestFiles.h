@@ -1,0 +1,71 @@
+#pragma once
+// Small real files for the tests: a fresh temporary directory per test, removed afterwards.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace ver2::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ver2-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+    // Writes bytes to a file below the directory, creating parent directories.
+    std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
+        const std::filesystem::path p = path_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets a file's modification time to `age` before now.
+inline void setAge(const std::filesystem::path& p, std::chrono::seconds age) {
+    const auto when = std::chrono::system_clock::now() - age;
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+    timeval tv[2];
+    tv[0].tv_sec = tv[1].tv_sec = secs.count();
+    tv[0].tv_usec = tv[1].tv_usec = 0;
+    utimes(p.c_str(), tv);
+}
+
+// Sets an environment variable for the life of the object, restoring the old state after.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old, had_ = true;
+        if (value) setenv(name_.c_str(), value, 1);
+        else unsetenv(name_.c_str());
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+}  // namespace ver2::test
