@@ -24,10 +24,14 @@ struct LayoutSettings {
     float ersteZeile;     // Top of InfoText(1)
     float zeilenAbstand;  // between the top edges of the message lines
 };
-constexpr LayoutSettings kSmall{12000, 6720, 1020, 90,   600, 615,  60,
-                                1,     2715, 8295, 3990, 495, 4005, 345};
-constexpr LayoutSettings kLarge{19200, 11475, 1665,  120,  1035, 1050, 90,
-                                2,     4575,  13275, 6870, 810,  6915, 570};
+// clang-format off
+//                               width  height  step  bar: x     y  length thick frame
+//                               scroll bar: height  left   top width  line 1 line step
+constexpr LayoutSettings kSmall{12000,  6720, 1020,       90,  600,  615,   60,  1,
+                                            2715,  8295, 3990, 495,   4005,  345};
+constexpr LayoutSettings kLarge{19200, 11475, 1665,      120, 1035, 1050,   90,  2,
+                                            4575, 13275, 6870, 810,   6915,  570};
+// clang-format on
 
 template <class T>
 T& need(T* element) {

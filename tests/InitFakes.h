@@ -176,6 +176,13 @@ class InitTest : public ::testing::Test {
     HeadlessPictureBox& pic(int i) { return *kit.pictureBox(i); }
     HeadlessLabel& label(const std::string& name, int i = 0) { return *kit.label(name, i); }
     HeadlessImage& sym(int i) { return *kit.image("InfoSym", i); }
+    // Makes the four message symbols of both layouts loadable below `base`.
+    void symbolsPresent(const std::string& base = "") {
+        for (const char* w : {"800", "1280"})
+            for (int n = 1; n <= 4; ++n)
+                pictures.present.insert(base + "Kastrel\\KastrelVer2_Mess" + std::to_string(n) +
+                                        "_" + w + ".gif");
+    }
 
     HeadlessToolkit kit;
     RecordingMessageBox box;
