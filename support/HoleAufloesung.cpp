@@ -18,13 +18,15 @@ struct HeightRow {
     int16_t width, height;
 };
 constexpr HeightRow kHeights[] = {{800, 600}, {1024, 768}, {1280, 1024}};
-}  // namespace
 
+// The height that belongs to a width, 0 for a width without a row.
 int16_t hoeheZuBreite(int16_t widthPixels) {
     for (const HeightRow& row : kHeights)
         if (row.width == widthPixels) return row.height;
     return 0;
 }
+
+}  // namespace
 
 void HoleAufloesung(MessageBox& box, Screen& screen, int16_t designWidth) {
     Guard g{box, "HoleAufloesung"};

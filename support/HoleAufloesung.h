@@ -16,7 +16,4 @@ namespace ver2 {
 // width 0, or no height for it in the table) keeps its old value as well.
 void HoleAufloesung(MessageBox& box, Screen& screen, int16_t designWidth);
 
-// The height in pixels that belongs to a width in pixels (800, 1024, 1280), 0 for any other.
-int16_t hoeheZuBreite(int16_t widthPixels);
-
 }  // namespace ver2
