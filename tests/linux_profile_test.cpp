@@ -13,6 +13,8 @@
 namespace ver2::test {
 namespace {
 
+using namespace std::string_literals;
+
 struct StringCase {
     const char* what;
     std::string content;
@@ -36,8 +38,8 @@ const StringCase kStringCases[] = {
     {"blanks around names and values", "  [ S ]  \n\t k \t=\t v  w \x0b\x0c\x1a\n", "S", "k",
      "v  w"},
     {"requested names are trimmed", "[S]\nk=v\n", " S ", "\tk ", "v"},
-    {"NUL ends the line's content", std::string("[S]\nk=ab\0cd\nj=x\n", 18), "S", "k", "ab"},
-    {"line after a NUL reads normally", std::string("[S]\nk=ab\0cd\nj=x\n", 18), "S", "j", "x"},
+    {"NUL ends the line's content", "[S]\nk=ab\0cd\nj=x\n"s, "S", "k", "ab"},
+    {"line after a NUL reads normally", "[S]\nk=ab\0cd\nj=x\n"s, "S", "j", "x"},
     {"[Diag without ] is no header", "[S]\n[Diag\nk=v\n", "S", "k", "v"},
     {"[Diag without ] opens nothing", "[S]\n[Diag\nk=v\n", "Diag", "k", ""},
     {"header name runs to the last ]", "[a]b] junk\nk=v\n", "a]b", "k", "v"},
