@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 
 #include "platform/Failure.h"
 #include "platform/linux/LinuxServices.h"
@@ -65,6 +66,11 @@ const Case kCases[] = {
     {"text file", "Service Pack 2 (Version: 2.1)\n", err::InvalidPicture},
     {"unknown GIF version", gif("GIF90a", 1, 1), err::InvalidPicture},
 };
+
+// Names the case by what it shows, in test names and failure output.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PictureCheck : public ::testing::TestWithParam<Case> {};
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 
 #include "platform/linux/LinuxServices.h"
 #include "tests/TestFiles.h"
@@ -88,6 +89,11 @@ const StringCase kStringCases[] = {
     {"small buffer", "[S]\nk=abcdef\n", "S", "k", "abc", 4},
     {"buffer of one holds only the terminator", "[S]\nk=abcdef\n", "S", "k", "", 1},
 };
+
+// Names the case by what it shows, in test names and failure output.
+void PrintTo(const StringCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ProfileRule : public ::testing::TestWithParam<StringCase> {};
 
