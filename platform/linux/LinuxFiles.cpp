@@ -33,7 +33,7 @@ struct stat statOrRaise(const std::string& nativePath) {
 
 // Lines of a text file in the code page, each converted to UTF-8 without its line end.
 class LineReader : public TextReader {
-  public:
+public:
     LineReader(UniqueFd fd, CodePageRef cp)
         : fd_(std::move(fd)), cp_(std::move(cp)), buf_(kMaxLine) {}
 
@@ -56,7 +56,7 @@ class LineReader : public TextReader {
         return true;
     }
 
-  private:
+private:
     bool fill() {
         for (;;) {
             const ssize_t n = ::read(fd_.get(), buf_.data(), buf_.size());
