@@ -26,7 +26,9 @@ namespace {
 // Reports of a panel nobody watches: one line each on standard error.
 class PrintingMessageBox : public MessageBox {
   public:
-    void show(const std::string& text) override { std::cerr << "ver2 gui: report: " << text << "\n"; }
+    void show(const std::string& text) override {
+        std::cerr << "ver2 gui: report: " << text << "\n";
+    }
 };
 
 bool hasDisplay() {

@@ -7,11 +7,11 @@
 namespace ver2 {
 
 struct GuiOptions {
-    std::string base;       // base of the pictures; empty: the project's assets when found, else .
-    int16_t cabinet = 1;    // the cabinet status handed to Temp
-    int intervalMs = 1000;  // refresh period
-    int screenWidth = 0;    // lay out for this screen (pixels); 0: the real screen, or
-    int screenHeight = 0;   //   1280 x 1024 when rendering without a display
+    std::string base;        // base of the pictures; empty: the project's assets when found, else .
+    int16_t cabinet = 1;     // the cabinet status handed to Temp
+    int intervalMs = 1000;   // refresh period
+    int screenWidth = 0;     // lay out for this screen (pixels); 0: the real screen, or
+    int screenHeight = 0;    //   1280 x 1024 when rendering without a display
     std::string screenshot;  // write this PNG after the first refresh instead of a window
 };
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
 
     std::string base, screen, screenshot;
     int cabinet = 1, interval = 1000;
-    CLI::App* gui = app.add_subcommand("gui", "Show the panel in a window (or render a screenshot)");
+    CLI::App* gui =
+        app.add_subcommand("gui", "Show the panel in a window (or render a screenshot)");
     gui->add_option("--base", base, "Base directory of the pictures (default: the project's)");
     gui->add_option("--cabinet", cabinet, "Cabinet status handed to Temp")
         ->capture_default_str()

@@ -64,8 +64,8 @@ bool boolValue(const Variant& v) {
 
 }  // namespace
 
-QtScrollBar::QtScrollBar(const ElementDesign& d, const ScrollBarDesign& s,
-                         const TwipsScale& scale, const DeliveryGate& gate, QWidget* parent)
+QtScrollBar::QtScrollBar(const ElementDesign& d, const ScrollBarDesign& s, const TwipsScale& scale,
+                         const DeliveryGate& gate, QWidget* parent)
     : QtElement(d, scale, new FramedScrollBar(parent)),
       position(s.min),
       maximum(s.max),
@@ -82,8 +82,8 @@ QtScrollBar::QtScrollBar(const ElementDesign& d, const ScrollBarDesign& s,
     bar->setPageStep(pageStep);
     bar->setEnabled(enabled);
     showRange();
-    moved_ = QObject::connect(bar, &QScrollBar::valueChanged, bar,
-                              [this](int v) { operatorMoved(v); });
+    moved_ =
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int v) { operatorMoved(v); });
 }
 
 QtScrollBar::~QtScrollBar() {

@@ -14,7 +14,8 @@ QWidget* QtToolkit::parentFor(const ElementDesign& d) const {
         return surface->widget();
     }
     // Only picture boxes hold other elements (the charge label inside the UPS picture).
-    QtPictureBox* box = std::string_view(d.parent) == "DiagPic" ? pictureBox(d.parentIndex) : nullptr;
+    QtPictureBox* box =
+        std::string_view(d.parent) == "DiagPic" ? pictureBox(d.parentIndex) : nullptr;
     if (box == nullptr || box->widget() == nullptr)
         raise(err::ObjectRequired, "Object required", "Ver2");
     return box->widget();

@@ -25,10 +25,9 @@ struct Ver2Widget::Parts {
         : screen(self, o.screenPixels),
           box(self),
           toolkit(self, scaleOf(screen)),
-          panel(std::make_unique<Ver2>(Platform{toolkit, o.messageBox ? *o.messageBox : box,
-                                                screen, pictures, services.files,
-                                                services.scripting, services.clock,
-                                                services.profile, services.environment})) {}
+          panel(std::make_unique<Ver2>(Platform{
+              toolkit, o.messageBox ? *o.messageBox : box, screen, pictures, services.files,
+              services.scripting, services.clock, services.profile, services.environment})) {}
     QtScreen screen;
     QtMessageBox box;
     QtPictureLoader pictures;
