@@ -24,19 +24,44 @@ ElementDesign surfaceDesign() {
     return {ElementKind::Surface, "Ver2", 0, 0, 0, 3000, 3000, 0, "", "", 0, false, nullptr, 0};
 }
 ElementDesign boxDesign(int index, float left = 150, float top = 150) {
-    return {ElementKind::PictureBox, "DiagPic", index, left, top, 1500, 1500, kGrey, "", "", 0,
-            false, nullptr, 0};
+    return {ElementKind::PictureBox,
+            "DiagPic",
+            index,
+            left,
+            top,
+            1500,
+            1500,
+            kGrey,
+            "",
+            "",
+            0,
+            false,
+            nullptr,
+            0};
 }
 ElementDesign labelDesign(const char* caption, const char* parent = nullptr) {
-    return {ElementKind::Label, "InfoText", 1, 0, 0, 2400, 450, kGrey, caption,
-            "Lucida Sans Unicode", 18, true, parent, parent ? 1 : 0};
+    return {ElementKind::Label,
+            "InfoText",
+            1,
+            0,
+            0,
+            2400,
+            450,
+            kGrey,
+            caption,
+            "Lucida Sans Unicode",
+            18,
+            true,
+            parent,
+            parent ? 1 : 0};
 }
 ElementDesign imageDesign() {
-    return {ElementKind::Image, "InfoSym", 1, 1500, 1500, 600, 600, 0, "", "", 0, false, nullptr, 0};
+    return {
+        ElementKind::Image, "InfoSym", 1, 1500, 1500, 600, 600, 0, "", "", 0, false, nullptr, 0};
 }
 ElementDesign barDesign() {
-    return {ElementKind::ScrollBar, "ScrollBar", 0, 0, 0, 810, 4575, 0, "", "", 0, false, nullptr,
-            0};
+    return {
+        ElementKind::ScrollBar, "ScrollBar", 0, 0, 0, 810, 4575, 0, "", "", 0, false, nullptr, 0};
 }
 
 int failureNumber(const std::function<void()>& call) {
@@ -231,7 +256,7 @@ TEST_F(QtScrollBarTest, OperatorMovesStayWithinOnePageOfTheMaximumAndNotifyEachT
     slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(position(), 9);
     slider()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(position(), 13);  // 20 - 7
+    EXPECT_EQ(position(), 13);                                      // 20 - 7
     slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // already at the end
     slider()->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_EQ(position(), 1);

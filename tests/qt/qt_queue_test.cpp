@@ -52,8 +52,12 @@ TEST_F(HostCallQueueTest, HeldBackRefreshesMergeButNotAcrossAnInitialisation) {
     };
     const Case cases[] = {
         {"a host timer firing while the box is open",
-         {{Kind::SetValue, 3}, {Kind::Refresh, 1}, {Kind::SetValue, 3}, {Kind::Refresh, 1},
-          {Kind::SetValue, 3}, {Kind::Refresh, 1}},
+         {{Kind::SetValue, 3},
+          {Kind::Refresh, 1},
+          {Kind::SetValue, 3},
+          {Kind::Refresh, 1},
+          {Kind::SetValue, 3},
+          {Kind::Refresh, 1}},
          {"3#5", "1#6"}},
         {"an initialisation between two refreshes",
          {{Kind::Refresh, 1}, {Kind::Initialise, 2}, {Kind::Refresh, 1}},
@@ -70,8 +74,8 @@ TEST_F(HostCallQueueTest, HeldBackRefreshesMergeButNotAcrossAnInitialisation) {
         queue.submit({Kind::Initialise, 2, [&] {
                           int n = 0;
                           for (auto [kind, key] : c.arriving) {
-                              const std::string tag = std::to_string(key) + "#" +
-                                                      std::to_string(++n);
+                              const std::string tag =
+                                  std::to_string(key) + "#" + std::to_string(++n);
                               queue.submit({kind, key, [&served, tag] { served.push_back(tag); }});
                           }
                       }});
@@ -81,7 +85,8 @@ TEST_F(HostCallQueueTest, HeldBackRefreshesMergeButNotAcrossAnInitialisation) {
 
 TEST_F(HostCallQueueTest, CallsArrivingWhileTheBacklogIsServedAreServedToo) {
     queue.submit(call(Kind::Refresh, 1, "a", [&] {
-        queue.submit(call(Kind::Refresh, 2, "b", [&] { queue.submit(call(Kind::Refresh, 3, "c")); }));
+        queue.submit(
+            call(Kind::Refresh, 2, "b", [&] { queue.submit(call(Kind::Refresh, 3, "c")); }));
     }));
     EXPECT_EQ(log, (std::vector<std::string>{"a<", ">a", "b<", ">b", "c<", ">c"}));
 }
