@@ -161,9 +161,10 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
     };
     for (std::string raw; std::getline(in, raw);) {
         ++lineNo;
-        const std::string line = trim(raw);
+        std::string line = trim(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[') {
+            line = withoutComment(line);
             if (line.back() != ']') {
                 fail("section header without ']'; the lines up to the next section are skipped");
                 sectionKnown = false;
