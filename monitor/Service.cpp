@@ -14,13 +14,15 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       err_(err),
       encoder_(config_.codepage),
       sysfs_(options_.sysfs, config_),
-      tools_(options_.sysfs, config_) {}
+      tools_(options_.sysfs, config_) {
+    if (!options_.print) removeLeftovers(file());
+}
 
 Snapshot Service::collect(Clock::time_point now) {
     if (options_.simulate.empty()) {
         Snapshot s;
         sysfs_.collect(s);
-        tools_.collect(s);
+        tools_.collect(s, now);
         return s;
     }
     std::string name = options_.simulate;

@@ -197,8 +197,7 @@ void ToolSource::disks() {
     diskCache_ = std::move(next);
 }
 
-void ToolSource::collect(Snapshot& out) {
-    const auto now = std::chrono::steady_clock::now();
+void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point now) {
     if (!lastSmart_ || now - *lastSmart_ >= std::chrono::seconds(config_.smartInterval)) {
         lastSmart_ = now;
         disks();

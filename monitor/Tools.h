@@ -37,7 +37,8 @@ class ToolSource {
 public:
     ToolSource(std::string sysfsRoot, const Config& config)
         : root_(std::move(sysfsRoot)), config_(config) {}
-    void collect(Snapshot& out);
+    // SMART is asked at most every `smartInterval` seconds, measured from `now`.
+    void collect(Snapshot& out, std::chrono::steady_clock::time_point now);
 
 private:
     void disks();

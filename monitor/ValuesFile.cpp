@@ -125,4 +125,11 @@ std::string writeAtomically(const std::filesystem::path& file, const std::string
     return "";
 }
 
+void removeLeftovers(const std::filesystem::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(e.path(), ec);
+}
+
 }  // namespace ver2::monitor

@@ -42,4 +42,7 @@ std::optional<std::filesystem::path> tempDirectory();
 // an error text, empty on success; on failure the old file is left as it was.
 std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes);
 
+// Removes temporary files that a killed earlier run left next to `file`.
+void removeLeftovers(const std::filesystem::path& file);
+
 }  // namespace ver2::monitor

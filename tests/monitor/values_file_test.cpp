@@ -99,6 +99,13 @@ TEST_F(AtomicWrite, AFailedReplaceKeepsTheOldStateAndRemovesTheTemporaryFile) {
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
+TEST_F(AtomicWrite, TemporaryFilesOfAKilledRunAreRemovedAndNothingElse) {
+    dir.write(std::string(".") + kValuesFileName + ".a1B2c3", "half a fi");
+    dir.write("other.ini", "x");
+    removeLeftovers(file);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"other.ini"});
+}
+
 TEST_F(AtomicWrite, AMissingDirectoryIsAnErrorNotACrash) {
     EXPECT_NE(writeAtomically(dir.path() / "nowhere" / kValuesFileName, "x"), "");
 }
