@@ -21,7 +21,9 @@ std::string trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    return lower(a) == lower(b);
+}
 
 // A setter takes the value text and returns an error text, empty when it was accepted.
 using Setter = std::function<std::string(const std::string&)>;
@@ -107,7 +109,8 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c) {
     } else {
         for (int i = 0; i < kItemCount; ++i)
             if (section == kItemSections[i]) addLimits(keys, c.defaults[i]);
-        if (section == "harddisk") keys.emplace("smart_interval", seconds(c.smartInterval, 10, 86400));
+        if (section == "harddisk")
+            keys.emplace("smart_interval", seconds(c.smartInterval, 10, 86400));
         if (section == "ups") keys.emplace("nut", text(c.nut));
     }
     return keys;
@@ -128,17 +131,19 @@ std::array<Limits, kItemCount> Config::defaultLimits() {
     d[int(Item::Fans)].hysteresis = 50;  // rpm
     d[int(Item::Voltage)].hysteresis = 0.05;
     d[int(Item::CmosBattery)] = {2.8, 2.5, {}, {}, 0.05};  // a CR2032 is 3.0 V when fresh
-    d[int(Item::HardDisk)] = {{}, {}, 55, 65, 2};         // drive temperatures, °C
-    d[int(Item::Temperature)] = {{}, {}, 80, 95, 3};      // °C, when the chip gives none
-    d[int(Item::Ups)] = {50, 20, {}, {}, 2};              // charge, %
+    d[int(Item::HardDisk)] = {{}, {}, 55, 65, 2};          // drive temperatures, °C
+    d[int(Item::Temperature)] = {{}, {}, 80, 95, 3};       // °C, when the chip gives none
+    d[int(Item::Ups)] = {50, 20, {}, {}, 2};               // charge, %
     return d;
 }
 
 const SensorRule* Config::ruleFor(const std::string& chipName, const std::string& chipId,
                                   const std::string& sensor, const std::string& label) const {
     for (const SensorRule& r : sensors) {
-        const bool chip = r.chip == "*" || equalsNoCase(r.chip, chipName) || equalsNoCase(r.chip, chipId);
-        const bool name = equalsNoCase(r.sensor, sensor) || (!label.empty() && equalsNoCase(r.sensor, label));
+        const bool chip =
+            r.chip == "*" || equalsNoCase(r.chip, chipName) || equalsNoCase(r.chip, chipId);
+        const bool name =
+            equalsNoCase(r.sensor, sensor) || (!label.empty() && equalsNoCase(r.sensor, label));
         if (chip && name) return &r;
     }
     return nullptr;
@@ -179,11 +184,12 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
                     SensorRule rule;
                     rule.chip = target.substr(0, slash), rule.sensor = target.substr(slash + 1);
                     c.sensors.push_back(std::move(rule));
-                }
-                else fail("sensor section needs [sensor CHIP/SENSOR]; the section is skipped");
+                } else
+                    fail("sensor section needs [sensor CHIP/SENSOR]; the section is skipped");
             } else {
                 sectionKnown = !keysOf(section, c).empty();
-                if (!sectionKnown) fail("unknown section [" + section + "]; the section is skipped");
+                if (!sectionKnown)
+                    fail("unknown section [" + section + "]; the section is skipped");
             }
             continue;
         }

@@ -21,18 +21,18 @@ struct SensorRule {
 };
 
 struct Config {
-    int interval = 5;                    // seconds between passes
-    int refresh = 300;                   // rewrite an unchanged file at least this often
+    int interval = 5;   // seconds between passes
+    int refresh = 300;  // rewrite an unchanged file at least this often
     std::string codepage = "WINDOWS-1252";
-    int toolTimeout = 5;                 // seconds before smartctl or upsc is killed
-    int smartInterval = 300;             // seconds between SMART queries
-    std::string nut;                     // "ups@host"; empty: the first UPS upsc lists
-    std::vector<std::string> cmosLabels = {"vbat", "battery"};  // voltage labels: CMOS battery
+    int toolTimeout = 5;      // seconds before smartctl or upsc is killed
+    int smartInterval = 300;  // seconds between SMART queries
+    std::string nut;          // "ups@host"; empty: the first UPS upsc lists
+    std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
     std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk
-    std::vector<std::string> ignore;     // labels or sensor names left out everywhere
+    std::vector<std::string> ignore;  // labels or sensor names left out everywhere
     std::array<Limits, kItemCount> defaults = defaultLimits();  // per item, below chip limits
     std::vector<SensorRule> sensors;
-    std::vector<std::string> errors;     // one line per bad config line
+    std::vector<std::string> errors;  // one line per bad config line
 
     // The first rule matching the chip (by name or name@device) and the sensor (by name or
     // label), or null.

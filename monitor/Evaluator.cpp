@@ -9,7 +9,7 @@ namespace ver2::monitor {
 namespace {
 
 struct Check {
-    std::optional<double> Limits::* limit;
+    std::optional<double> Limits::*limit;
     bool below;
     int level;
 };
@@ -22,10 +22,14 @@ constexpr Check kChecks[] = {{&Limits::failBelow, true, kFailure},
 // Information first, errors last: the panel lists the highest number at the top.
 int rank(int symbol) {
     switch (symbol) {
-        case kSymError: return 3;
-        case kSymWarning: return 2;
-        case kSymMaintenance: return 1;
-        default: return 0;
+        case kSymError:
+            return 3;
+        case kSymWarning:
+            return 2;
+        case kSymMaintenance:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -34,11 +38,21 @@ int rank(int symbol) {
 std::string formatValue(double v, Unit unit) {
     char buf[64];
     switch (unit) {
-        case Unit::Rpm: std::snprintf(buf, sizeof buf, "%.0f rpm", v); break;
-        case Unit::Volt: std::snprintf(buf, sizeof buf, "%.2f V", v); break;
-        case Unit::Celsius: std::snprintf(buf, sizeof buf, "%.0f \u00b0C", v); break;
-        case Unit::Percent: std::snprintf(buf, sizeof buf, "%.0f %%", v); break;
-        case Unit::None: std::snprintf(buf, sizeof buf, "%g", v); break;
+        case Unit::Rpm:
+            std::snprintf(buf, sizeof buf, "%.0f rpm", v);
+            break;
+        case Unit::Volt:
+            std::snprintf(buf, sizeof buf, "%.2f V", v);
+            break;
+        case Unit::Celsius:
+            std::snprintf(buf, sizeof buf, "%.0f \u00b0C", v);
+            break;
+        case Unit::Percent:
+            std::snprintf(buf, sizeof buf, "%.0f %%", v);
+            break;
+        case Unit::None:
+            std::snprintf(buf, sizeof buf, "%g", v);
+            break;
     }
     return buf;
 }
@@ -52,9 +66,12 @@ int valueLevel(const Reading& r, int previous, std::string& why) {
         const auto& t = r.limits.*c.limit;
         if (!t || std::isnan(*t)) continue;
         const bool held = previous >= c.level;  // crossed last pass: release only past the band
-        const bool active = c.below ? (v < *t || (held && v < *t + h)) : (v > *t || (held && v > *t - h));
+        const bool active =
+            c.below ? (v < *t || (held && v < *t + h)) : (v > *t || (held && v > *t - h));
         if (!active) continue;
-        const char* word = c.below ? "minimum" : (c.level == kFailure && r.unit == Unit::Celsius) ? "critical" : "maximum";
+        const char* word = c.below                                            ? "minimum"
+                           : (c.level == kFailure && r.unit == Unit::Celsius) ? "critical"
+                                                                              : "maximum";
         why = std::string(word) + " " + formatValue(*t, r.unit);
         return c.level;
     }
@@ -80,13 +97,16 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
             std::string why;
             const int vl = valueLevel(r, prev == levels_.end() ? kOk : prev->second, why);
             levels[r.id] = vl;
-            if (r.charge && r.value && !out.charge) out.charge = static_cast<int>(std::lround(*r.value));
+            if (r.charge && r.value && !out.charge)
+                out.charge = static_cast<int>(std::lround(*r.value));
             const int level = std::max(vl, r.flagLevel);
             if (level > kOk) ++bad;
             if (level <= worst) continue;
             worst = level;
             std::string parts;
-            const auto add = [&parts](const std::string& p) { parts += (parts.empty() ? "" : ", ") + p; };
+            const auto add = [&parts](const std::string& p) {
+                parts += (parts.empty() ? "" : ", ") + p;
+            };
             if (r.flagLevel > kOk) add(r.flagText);
             if (r.value) add(formatValue(*r.value, r.unit));
             if (vl > kOk) add(why);
@@ -96,7 +116,7 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
         out.status[item] = worst;
         if (worst == kOk) continue;
         if (bad > 1) worstText += " (and " + std::to_string(bad - 1) + " more)";
-        const int symbol = worst == kFailure ? kSymError
+        const int symbol = worst == kFailure                 ? kSymError
                            : Item(item) == Item::CmosBattery ? kSymMaintenance  // a service job
                                                              : kSymWarning;
         pending.push_back({std::string("item ") + kItemKeys[item], {symbol, worstText}});

@@ -34,10 +34,10 @@ int valueLevel(const Reading& r, int previous, std::string& why);
 std::string formatValue(double v, Unit unit);
 
 class Evaluator {
-public:
+  public:
     ValuesContent evaluate(const Snapshot& snapshot);
 
-private:
+  private:
     std::map<std::string, int> levels_;  // sensor id -> level of its value last pass
     std::map<std::string, long> since_;  // message key -> pass in which it appeared
     long pass_ = 0;

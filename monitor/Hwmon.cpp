@@ -31,7 +31,9 @@ std::optional<double> readNumber(const fs::path& p) {
     return d;
 }
 
-bool isSet(const fs::path& p) { return readNumber(p).value_or(0) != 0; }
+bool isSet(const fs::path& p) {
+    return readNumber(p).value_or(0) != 0;
+}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -155,7 +157,10 @@ void SysfsSource::hwmonChip(const std::string& entryName, Snapshot& out,
         std::smatch m;
         const std::string fname = f.path().filename().string();
         if (std::regex_match(fname, m, inputFile))
-            sensors.emplace_back(std::stoi(m[2]) + (m[1] == "fan" ? 0 : m[1] == "in" ? 1 : 2) * 100000,
+            sensors.emplace_back(std::stoi(m[2]) + (m[1] == "fan"  ? 0
+                                                    : m[1] == "in" ? 1
+                                                                   : 2) *
+                                                       100000,
                                  m[1].str() + m[2].str());
     }
     std::sort(sensors.begin(), sensors.end());
@@ -187,7 +192,8 @@ void SysfsSource::hwmonChip(const std::string& entryName, Snapshot& out,
             const bool disk = containsAny(*chip, config_.diskChips);
             r.item = disk ? Item::HardDisk : Item::Temperature;
             r.unit = Unit::Celsius, r.value = *raw / 1000;
-            r.name = (label.empty() ? (disk ? "Disk " : "Sensor ") + number : label) + " temperature";
+            r.name =
+                (label.empty() ? (disk ? "Disk " : "Sensor ") + number : label) + " temperature";
             chipLimits = tempLimits(base);
             alarmLevel = kWarning;
         }

@@ -11,11 +11,11 @@
 namespace ver2::monitor {
 
 class SysfsSource {
-public:
+  public:
     SysfsSource(std::string root, const Config& config) : root_(std::move(root)), config_(config) {}
     void collect(Snapshot& out);
 
-private:
+  private:
     void hwmonChip(const std::string& entry, Snapshot& out, std::set<std::string>& present);
     void powerSupply(const std::string& entry, Snapshot& out, std::set<std::string>& present);
 

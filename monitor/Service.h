@@ -26,7 +26,7 @@ struct Options {
 };
 
 class Service {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     Service(Options options, Config config, std::ostream& out, std::ostream& err);
 
@@ -38,7 +38,7 @@ public:
     std::filesystem::path file() const { return options_.outDir / kValuesFileName; }
     const std::string& scenario() const { return scenario_; }
 
-private:
+  private:
     Snapshot collect(Clock::time_point now);
     bool emit(const std::string& bytes, bool backdate);
 

@@ -26,10 +26,13 @@ Snapshot healthy() {
         sensor(Item::Fans, "fan2", "Fan 2", Unit::Rpm, 1200, {{}, 600, {}, {}, 50}),
         sensor(Item::Voltage, "in0", "Voltage Vcore", Unit::Volt, 1.20, {{}, 1.0, {}, 1.5, 0.05}),
         sensor(Item::Voltage, "in1", "Voltage +12V", Unit::Volt, 12.10, {{}, 11.4, {}, 12.6, 0.05}),
-        sensor(Item::CmosBattery, "vbat", "CMOS battery", Unit::Volt, 3.05, {2.8, 2.5, {}, {}, 0.05}),
+        sensor(Item::CmosBattery, "vbat", "CMOS battery", Unit::Volt, 3.05,
+               {2.8, 2.5, {}, {}, 0.05}),
         disk,
-        sensor(Item::Temperature, "temp1", "CPU temperature", Unit::Celsius, 48, {{}, {}, 80, 95, 3}),
-        sensor(Item::Temperature, "temp2", "Board temperature", Unit::Celsius, 38, {{}, {}, 80, 95, 3}),
+        sensor(Item::Temperature, "temp1", "CPU temperature", Unit::Celsius, 48,
+               {{}, {}, 80, 95, 3}),
+        sensor(Item::Temperature, "temp2", "Board temperature", Unit::Celsius, 38,
+               {{}, {}, 80, 95, 3}),
         sensor(Item::Ups, "ups", "UPS", Unit::Percent, 100, {50, 20, {}, {}, 2}),
     };
     return s;
@@ -69,7 +72,8 @@ const std::vector<std::pair<std::string, Scenario>>& scenarios() {
              find(s, "temp1").value = 88;
              onBattery(s, 35);
              s.notices = {
-                 {kSymInfo, "gone it87", "Sensor chip it87 (platform/it87.2608) is no longer found"},
+                 {kSymInfo, "gone it87",
+                  "Sensor chip it87 (platform/it87.2608) is no longer found"},
                  {kSymInfo, "gone acpitz", "Sensor chip acpitz (LNXTHERM:00) is no longer found"},
                  {kSymMaintenance, "rb", "UPS: battery needs replacement"},
              };
@@ -90,7 +94,9 @@ const std::vector<std::string>& scenarioNames() {
     return names;
 }
 
-bool isStaleScenario(const std::string& name) { return name == "stale"; }
+bool isStaleScenario(const std::string& name) {
+    return name == "stale";
+}
 
 Snapshot simulate(const std::string& scenario, int step) {
     Snapshot s = healthy();

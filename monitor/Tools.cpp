@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 extern char** environ;
@@ -25,7 +25,7 @@ std::optional<std::string> findOnPath(const std::string& name) {
     for (std::string dir; std::getline(dirs, dir, ':');) {
         if (dir.empty()) continue;
         const std::string candidate = dir + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -121,10 +121,12 @@ std::optional<Reading> parseSmart(const std::string& text, const std::string& di
             const long raw = a.contains("raw") ? a["raw"].value("value", 0L) : 0L;
             const int id = a.value("id", 0);
             if (a.value("when_failed", "") == "now")
-                verdict(kFailure, "SMART attribute " + a.value("name", std::to_string(id)) + " failing");
+                verdict(kFailure,
+                        "SMART attribute " + a.value("name", std::to_string(id)) + " failing");
             else if ((id == 5 || id == 197) && raw > 0)
-                verdict(kWarning, std::to_string(raw) +
-                                      (id == 5 ? " reallocated sectors" : " sectors waiting for reallocation"));
+                verdict(kWarning,
+                        std::to_string(raw) + (id == 5 ? " reallocated sectors"
+                                                       : " sectors waiting for reallocation"));
         }
     }
     if (j.contains("nvme_smart_health_information_log")) {
@@ -146,7 +148,9 @@ std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups
     if (!vars.count("ups.status")) return std::nullopt;
     std::istringstream flags(vars["ups.status"]);
     std::vector<std::string> status{std::istream_iterator<std::string>(flags), {}};
-    const auto has = [&](const char* f) { return std::find(status.begin(), status.end(), f) != status.end(); };
+    const auto has = [&](const char* f) {
+        return std::find(status.begin(), status.end(), f) != status.end();
+    };
 
     const SensorRule* rule = config.ruleFor("nut", "nut", ups, "");
     Reading r;
@@ -163,9 +167,13 @@ std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups
         for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove,
                        &Limits::failAbove, &Limits::hysteresis})
             if (rule->limits.*f) r.limits.*f = rule->limits.*f;
-    if (has("LB")) r.flagLevel = kFailure, r.flagText = "battery low, on battery";
-    else if (has("OB")) r.flagLevel = kWarning, r.flagText = "on battery";
-    if (has("RB")) notices.push_back({kSymMaintenance, "nut-rb " + ups, r.name + ": battery needs replacement"});
+    if (has("LB"))
+        r.flagLevel = kFailure, r.flagText = "battery low, on battery";
+    else if (has("OB"))
+        r.flagLevel = kWarning, r.flagText = "on battery";
+    if (has("RB"))
+        notices.push_back(
+            {kSymMaintenance, "nut-rb " + ups, r.name + ": battery needs replacement"});
     return r;
 }
 
@@ -177,7 +185,8 @@ void ToolSource::disks() {
     }
     std::error_code ec;
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(root_) / "block", ec)) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(root_) / "block", ec)) {
         const std::string n = e.path().filename().string();
         // Real disks have a device behind them; loop, ram and optical drives are not asked.
         if (!std::filesystem::exists(e.path() / "device") || n.rfind("sr", 0) == 0 ||
@@ -191,8 +200,10 @@ void ToolSource::disks() {
         // "-n standby": a sleeping disk is not woken; it keeps its last verdict.
         const ToolResult t = runTool({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n},
                                      std::chrono::seconds(config_.toolTimeout));
-        if (auto r = parseSmart(t.output, n)) next[n] = std::move(*r);
-        else if (diskCache_.count(n)) next[n] = diskCache_[n];
+        if (auto r = parseSmart(t.output, n))
+            next[n] = std::move(*r);
+        else if (diskCache_.count(n))
+            next[n] = diskCache_[n];
     }
     diskCache_ = std::move(next);
 }
@@ -214,7 +225,8 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
         if (ups.empty()) return;
     }
     const ToolResult t = runTool({*upsc, ups}, limit);
-    if (auto r = parseUpsc(t.output, ups, config_, out.notices)) out.readings.push_back(std::move(*r));
+    if (auto r = parseUpsc(t.output, ups, config_, out.notices))
+        out.readings.push_back(std::move(*r));
 }
 
 }  // namespace ver2::monitor

@@ -16,7 +16,7 @@ namespace ver2::monitor {
 struct ToolResult {
     bool started = false;
     bool timedOut = false;
-    int exitCode = -1;  // -1 when killed or not started
+    int exitCode = -1;   // -1 when killed or not started
     std::string output;  // standard output; standard error is discarded
 };
 
@@ -30,17 +30,17 @@ ToolResult runTool(const std::vector<std::string>& argv, std::chrono::millisecon
 std::optional<Reading> parseSmart(const std::string& json, const std::string& disk);
 // Reading of one UPS from `upsc` output ("key: value" lines); a maintenance notice is added to
 // `notices` when the UPS asks for a new battery.
-std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups, const Config& config,
-                                 std::vector<Notice>& notices);
+std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups,
+                                 const Config& config, std::vector<Notice>& notices);
 
 class ToolSource {
-public:
+  public:
     ToolSource(std::string sysfsRoot, const Config& config)
         : root_(std::move(sysfsRoot)), config_(config) {}
     // SMART is asked at most every `smartInterval` seconds, measured from `now`.
     void collect(Snapshot& out, std::chrono::steady_clock::time_point now);
 
-private:
+  private:
     void disks();
     std::string root_;
     const Config& config_;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,8 +56,12 @@ Encoder::~Encoder() {
     iconv_close(static_cast<iconv_t>(from_));
 }
 
-std::string Encoder::encode(std::string_view utf8) const { return convert(to_, utf8, true); }
-std::string Encoder::decode(std::string_view bytes) const { return convert(from_, bytes, false); }
+std::string Encoder::encode(std::string_view utf8) const {
+    return convert(to_, utf8, true);
+}
+std::string Encoder::decode(std::string_view bytes) const {
+    return convert(from_, bytes, false);
+}
 
 std::string render(const ValuesContent& c, const Encoder& encoder) {
     std::string s = std::string("[") + kSection + "]\n";
@@ -108,9 +112,12 @@ std::string writeAtomically(const std::filesystem::path& file, const std::string
         if (n < 0 && errno != EINTR) error = std::string("write failed: ") + std::strerror(errno);
         if (n > 0) done += static_cast<size_t>(n);
     }
-    if (error.empty() && fchmod(fd, 0644) != 0) error = std::string("chmod failed: ") + std::strerror(errno);
-    if (error.empty() && fsync(fd) != 0) error = std::string("fsync failed: ") + std::strerror(errno);
-    if (close(fd) != 0 && error.empty()) error = std::string("close failed: ") + std::strerror(errno);
+    if (error.empty() && fchmod(fd, 0644) != 0)
+        error = std::string("chmod failed: ") + std::strerror(errno);
+    if (error.empty() && fsync(fd) != 0)
+        error = std::string("fsync failed: ") + std::strerror(errno);
+    if (close(fd) != 0 && error.empty())
+        error = std::string("close failed: ") + std::strerror(errno);
     if (error.empty() && std::rename(temp.c_str(), file.c_str()) != 0)
         error = "cannot replace " + file.string() + ": " + std::strerror(errno);
     if (!error.empty()) {
@@ -129,7 +136,8 @@ void removeLeftovers(const std::filesystem::path& file) {
     const std::string prefix = "." + file.filename().string() + ".";
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(e.path(), ec);
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            std::filesystem::remove(e.path(), ec);
 }
 
 }  // namespace ver2::monitor

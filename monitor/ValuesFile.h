@@ -15,7 +15,7 @@ inline constexpr const char* kSection = "MB_DIAG_CURRENT";
 // UTF-8 to a single-byte code page and back, through iconv. Characters the code page lacks
 // become "?". An unknown code page name throws std::runtime_error.
 class Encoder {
-public:
+  public:
     explicit Encoder(const std::string& codepage);
     ~Encoder();
     Encoder(const Encoder&) = delete;
@@ -23,7 +23,7 @@ public:
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view bytes) const;
 
-private:
+  private:
     void* to_;    // iconv_t
     void* from_;  // iconv_t
 };

@@ -22,8 +22,9 @@ int usage(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
-                 "MBDiagValues.ini for the Ver2 diagnostics panel."};
+    CLI::App app{
+        "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
+        "MBDiagValues.ini for the Ver2 diagnostics panel."};
     Options options;
     std::string out, configPath, codepage;
     int interval = 0;
@@ -36,11 +37,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 3600));
     app.add_option("--simulate", options.simulate, "Simulated machine instead of the sensors")
         ->check(CLI::IsMember(scenarios));
-    app.add_option("--dwell", options.dwell, "Seconds per scenario with --simulate cycle (default 30)")
+    app.add_option("--dwell", options.dwell,
+                   "Seconds per scenario with --simulate cycle (default 30)")
         ->check(CLI::Range(1, 3600));
     app.add_flag("--print", options.print, "Show the file content on stdout instead of writing it");
-    app.add_option("--config", configPath, std::string("Config file (default ") + kDefaultConfig +
-                                               " when it exists)");
+    app.add_option("--config", configPath,
+                   std::string("Config file (default ") + kDefaultConfig + " when it exists)");
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
     app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
     try {
@@ -64,9 +66,12 @@ int main(int argc, char** argv) {
     if (interval) config.interval = interval;
     if (!codepage.empty()) config.codepage = codepage;
 
-    if (!out.empty()) options.outDir = out;
-    else if (auto temp = tempDirectory()) options.outDir = *temp;
-    else if (!options.print) return usage("no output directory: give --out DIR or set Temp");
+    if (!out.empty())
+        options.outDir = out;
+    else if (auto temp = tempDirectory())
+        options.outDir = *temp;
+    else if (!options.print)
+        return usage("no output directory: give --out DIR or set Temp");
     std::error_code ec;
     if (!options.print && !std::filesystem::is_directory(options.outDir)) {
         std::filesystem::create_directories(options.outDir, ec);

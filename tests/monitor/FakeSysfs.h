@@ -15,10 +15,11 @@ namespace ver2::monitor::test {
 using Files = std::map<std::string, std::string>;
 
 class FakeSysfs {
-public:
+  public:
     // Adds hwmon<n> for chip `name` on device `device` (below devices/), with the given files
     // ("fan1_input" -> "1200").
-    std::filesystem::path chip(int n, const std::string& name, const std::string& device, const Files& files) {
+    std::filesystem::path chip(int n, const std::string& name, const std::string& device,
+                               const Files& files) {
         const std::string hw = "hwmon" + std::to_string(n);
         const auto dir = dir_.path() / "devices" / device / "hwmon" / hw;
         dir_.write("devices/" + device + "/uevent", "");
@@ -30,7 +31,8 @@ public:
         return dir;
     }
     void powerSupply(const std::string& name, const Files& files) {
-        for (const auto& [file, value] : files) dir_.write("class/power_supply/" + name + "/" + file, value + "\n");
+        for (const auto& [file, value] : files)
+            dir_.write("class/power_supply/" + name + "/" + file, value + "\n");
     }
     static void set(const std::filesystem::path& file, const std::string& value) {
         std::ofstream(file) << value << "\n";
@@ -38,21 +40,22 @@ public:
     std::string root() const { return dir_.str(); }
     const std::filesystem::path& path() const { return dir_.path(); }
 
-private:
+  private:
     ver2::test::TempDir dir_;
 };
 
 // Scans and evaluates like one pass of the service; keeps state between calls for hysteresis.
 class Pass {
-public:
-    explicit Pass(const FakeSysfs& fs, Config config = {}) : config_(std::move(config)), source_(fs.root(), config_) {}
+  public:
+    explicit Pass(const FakeSysfs& fs, Config config = {})
+        : config_(std::move(config)), source_(fs.root(), config_) {}
     ValuesContent operator()() {
         Snapshot s;
         source_.collect(s);
         return evaluator_.evaluate(s);
     }
 
-private:
+  private:
     Config config_;
     SysfsSource source_;
     Evaluator evaluator_;

@@ -1,8 +1,9 @@
+#include "monitor/Config.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "monitor/Config.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
@@ -17,19 +18,24 @@ TEST(Config, EachBadLineIsOneMessageWithFileAndLineAndKeepsThatDefault) {
         "colour = red\n"             // 5: unknown key
         "[temperature]\n"
         "warn_above = 70\n"
-        "fail_above = 9O\n"          // 8: letter O
-        "just words\n"               // 9: no '='
-        "[nonsense]\n"               // 10: unknown section, its lines skipped silently
+        "fail_above = 9O\n"  // 8: letter O
+        "just words\n"       // 9: no '='
+        "[nonsense]\n"       // 10: unknown section, its lines skipped silently
         "x = 1\n"
-        "[sensor fan2]\n"            // 12: no chip
-        "[fans\n",                   // 13: no ']'
+        "[sensor fan2]\n"  // 12: no chip
+        "[fans\n",         // 13: no ']'
         "/etc/ver2/ver2-monitor.ini");
     ASSERT_EQ(c.errors.size(), 7u);
-    const char* lines[] = {":3: interval: 'fast'", ":5: unknown key 'colour'", ":8: fail_above: '9O'",
-                           ":9: expected KEY = VALUE", ":10: unknown section [nonsense]",
-                           ":12: sensor section needs", ":13: section header without ']'"};
+    const char* lines[] = {":3: interval: 'fast'",
+                           ":5: unknown key 'colour'",
+                           ":8: fail_above: '9O'",
+                           ":9: expected KEY = VALUE",
+                           ":10: unknown section [nonsense]",
+                           ":12: sensor section needs",
+                           ":13: section header without ']'"};
     for (std::size_t i = 0; i < c.errors.size(); ++i)
-        EXPECT_EQ(c.errors[i].rfind(std::string("/etc/ver2/ver2-monitor.ini") + lines[i], 0), 0u) << c.errors[i];
+        EXPECT_EQ(c.errors[i].rfind(std::string("/etc/ver2/ver2-monitor.ini") + lines[i], 0), 0u)
+            << c.errors[i];
     EXPECT_EQ(c.interval, 5);  // kept
     EXPECT_EQ(c.refresh, 120);
     EXPECT_EQ(c.defaults[int(Item::Temperature)].warnAbove, 70);
@@ -44,7 +50,8 @@ TEST(Config, SensorSectionsListsAndRangesAreRead) {
         "[general]\ninterval = 0\n",
         "t.ini");
     ASSERT_EQ(c.errors.size(), 1u);
-    EXPECT_NE(c.errors[0].find("t.ini:11: interval: '0' is not a whole number from 1"), std::string::npos);
+    EXPECT_NE(c.errors[0].find("t.ini:11: interval: '0' is not a whole number from 1"),
+              std::string::npos);
     EXPECT_EQ(c.cmosLabels, (std::vector<std::string>{"vbat", "cell"}));
     EXPECT_TRUE(c.ignored("intrusion0", ""));
     EXPECT_EQ(c.nut, "rack@10.0.0.5");
@@ -66,8 +73,8 @@ TEST(Config, TheShippedDefaultFileParsesCleanlyAndMatchesTheBuiltInDefaults) {
     EXPECT_EQ(shipped.cmosLabels, builtIn.cmosLabels);
     EXPECT_EQ(shipped.diskChips, builtIn.diskChips);
     for (int i = 0; i < kItemCount; ++i)
-        for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove, &Limits::failAbove,
-                       &Limits::hysteresis})
+        for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove,
+                       &Limits::failAbove, &Limits::hysteresis})
             EXPECT_EQ(shipped.defaults[i].*f, builtIn.defaults[i].*f) << kItemKeys[i];
 }
 

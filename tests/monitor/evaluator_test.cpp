@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "monitor/Evaluator.h"
+
+#include <gtest/gtest.h>
 
 namespace ver2::monitor {
 namespace {
@@ -14,7 +14,8 @@ Reading fan(const std::string& id, double rpm) {
 
 Reading temperature(double c) {
     Reading r;
-    r.item = Item::Temperature, r.id = "t", r.name = "CPU temperature", r.unit = Unit::Celsius, r.value = c;
+    r.item = Item::Temperature, r.id = "t", r.name = "CPU temperature", r.unit = Unit::Celsius,
+    r.value = c;
     r.limits.warnAbove = 80;
     return r;
 }

@@ -5,7 +5,9 @@
 namespace ver2::monitor::test {
 namespace {
 
-std::optional<int> status(const ValuesContent& c, Item i) { return c.status[int(i)]; }
+std::optional<int> status(const ValuesContent& c, Item i) {
+    return c.status[int(i)];
+}
 
 // One chip, one pass: the item it feeds, the status expected and the single message (or none).
 struct ChipCase {
@@ -18,44 +20,105 @@ struct ChipCase {
 };
 
 const ChipCase kChipCases[] = {
-    {"FanBelowItsMinimumIsAFailure", "nct6798", {{"fan2_input", "310"}, {"fan2_min", "600"}},
-     Item::Fans, kFailure, "Fan 2: 310 rpm, minimum 600 rpm"},
-    {"FanAboveItsMinimumIsOk", "nct6798", {{"fan1_input", "1400"}, {"fan1_min", "600"}},
-     Item::Fans, kOk, ""},
-    {"FanFaultFileIsAFailure", "nct6798", {{"fan1_input", "0"}, {"fan1_fault", "1"}},
-     Item::Fans, kFailure, "Fan 1: sensor fault, 0 rpm"},
-    {"FanMinimumNotBelowMaximumIsIgnored", "it8728",
+    {"FanBelowItsMinimumIsAFailure",
+     "nct6798",
+     {{"fan2_input", "310"}, {"fan2_min", "600"}},
+     Item::Fans,
+     kFailure,
+     "Fan 2: 310 rpm, minimum 600 rpm"},
+    {"FanAboveItsMinimumIsOk",
+     "nct6798",
+     {{"fan1_input", "1400"}, {"fan1_min", "600"}},
+     Item::Fans,
+     kOk,
+     ""},
+    {"FanFaultFileIsAFailure",
+     "nct6798",
+     {{"fan1_input", "0"}, {"fan1_fault", "1"}},
+     Item::Fans,
+     kFailure,
+     "Fan 1: sensor fault, 0 rpm"},
+    {"FanMinimumNotBelowMaximumIsIgnored",
+     "it8728",
      {{"fan1_input", "900"}, {"fan1_min", "2000"}, {"fan1_max", "1000"}, {"fan1_alarm", "1"}},
-     Item::Fans, kOk, ""},
-    {"UnconnectedFanHeaderWithoutMinimumIsNoSource", "nct6798", {{"fan3_input", "0"}, {"fan3_min", "0"}},
-     Item::Fans, std::nullopt, ""},
-    {"UnreadableFanInputIsLeftOutNotTakenAsZero", "nct6798", {{"fan1_input", ""}, {"fan1_min", "600"}},
-     Item::Fans, std::nullopt, ""},
-    {"TemperatureAboveMaxIsAWarning", "coretemp",
-     {{"temp1_input", "85000"}, {"temp1_max", "80000"}, {"temp1_crit", "100000"}, {"temp1_label", "CPU"}},
-     Item::Temperature, kWarning, "CPU temperature: 85 \u00b0C, maximum 80 \u00b0C"},
-    {"TemperatureAboveCritIsAFailure", "coretemp",
+     Item::Fans,
+     kOk,
+     ""},
+    {"UnconnectedFanHeaderWithoutMinimumIsNoSource",
+     "nct6798",
+     {{"fan3_input", "0"}, {"fan3_min", "0"}},
+     Item::Fans,
+     std::nullopt,
+     ""},
+    {"UnreadableFanInputIsLeftOutNotTakenAsZero",
+     "nct6798",
+     {{"fan1_input", ""}, {"fan1_min", "600"}},
+     Item::Fans,
+     std::nullopt,
+     ""},
+    {"TemperatureAboveMaxIsAWarning",
+     "coretemp",
+     {{"temp1_input", "85000"},
+      {"temp1_max", "80000"},
+      {"temp1_crit", "100000"},
+      {"temp1_label", "CPU"}},
+     Item::Temperature,
+     kWarning,
+     "CPU temperature: 85 \u00b0C, maximum 80 \u00b0C"},
+    {"TemperatureAboveCritIsAFailure",
+     "coretemp",
      {{"temp1_input", "101000"}, {"temp1_max", "80000"}, {"temp1_crit", "100000"}},
-     Item::Temperature, kFailure, "Sensor 1 temperature: 101 \u00b0C, critical 100 \u00b0C"},
-    {"TemperatureWithoutChipLimitsUsesTheDefaults", "acpitz", {{"temp1_input", "82000"}},
-     Item::Temperature, kWarning, "Sensor 1 temperature: 82 \u00b0C, maximum 80 \u00b0C"},
-    {"ZeroTemperatureLimitsAreIgnored", "acpitz",
-     {{"temp1_input", "60000"}, {"temp1_max", "0"}, {"temp1_crit", "0"}}, Item::Temperature, kOk, ""},
-    {"DriveTemperatureBelongsToTheHardDisk", "drivetemp", {{"temp1_input", "58000"}},
-     Item::HardDisk, kWarning, "Disk 1 temperature: 58 \u00b0C, maximum 55 \u00b0C"},
-    {"VoltageOutsideItsLimitsIsAFailure", "nct6798",
+     Item::Temperature,
+     kFailure,
+     "Sensor 1 temperature: 101 \u00b0C, critical 100 \u00b0C"},
+    {"TemperatureWithoutChipLimitsUsesTheDefaults",
+     "acpitz",
+     {{"temp1_input", "82000"}},
+     Item::Temperature,
+     kWarning,
+     "Sensor 1 temperature: 82 \u00b0C, maximum 80 \u00b0C"},
+    {"ZeroTemperatureLimitsAreIgnored",
+     "acpitz",
+     {{"temp1_input", "60000"}, {"temp1_max", "0"}, {"temp1_crit", "0"}},
+     Item::Temperature,
+     kOk,
+     ""},
+    {"DriveTemperatureBelongsToTheHardDisk",
+     "drivetemp",
+     {{"temp1_input", "58000"}},
+     Item::HardDisk,
+     kWarning,
+     "Disk 1 temperature: 58 \u00b0C, maximum 55 \u00b0C"},
+    {"VoltageOutsideItsLimitsIsAFailure",
+     "nct6798",
      {{"in1_input", "10900"}, {"in1_min", "11400"}, {"in1_max", "12600"}, {"in1_label", "+12V"}},
-     Item::Voltage, kFailure, "Voltage +12V: 10.90 V, minimum 11.40 V"},
-    {"VoltageWithBothLimitsZeroIgnoresLimitsAndAlarm", "nct6798",
+     Item::Voltage,
+     kFailure,
+     "Voltage +12V: 10.90 V, minimum 11.40 V"},
+    {"VoltageWithBothLimitsZeroIgnoresLimitsAndAlarm",
+     "nct6798",
      {{"in0_input", "1200"}, {"in0_min", "0"}, {"in0_max", "0"}, {"in0_alarm", "1"}},
-     Item::Voltage, kOk, ""},
-    {"VoltageAlarmWithRealLimitsIsAFailure", "nct6798",
+     Item::Voltage,
+     kOk,
+     ""},
+    {"VoltageAlarmWithRealLimitsIsAFailure",
+     "nct6798",
      {{"in0_input", "1200"}, {"in0_min", "1000"}, {"in0_max", "1500"}, {"in0_alarm", "1"}},
-     Item::Voltage, kFailure, "Voltage 0: chip alarm, 1.20 V"},
-    {"VbatLabelGoesToTheCmosBattery", "nct6798", {{"in7_input", "2700"}, {"in7_label", "VBAT"}},
-     Item::CmosBattery, kWarning, "CMOS battery: 2.70 V, minimum 2.80 V"},
-    {"BatteryVoltageNotAlsoCountedAsAVoltage", "nct6798", {{"in7_input", "3000"}, {"in7_label", "vbat"}},
-     Item::Voltage, std::nullopt, ""},
+     Item::Voltage,
+     kFailure,
+     "Voltage 0: chip alarm, 1.20 V"},
+    {"VbatLabelGoesToTheCmosBattery",
+     "nct6798",
+     {{"in7_input", "2700"}, {"in7_label", "VBAT"}},
+     Item::CmosBattery,
+     kWarning,
+     "CMOS battery: 2.70 V, minimum 2.80 V"},
+    {"BatteryVoltageNotAlsoCountedAsAVoltage",
+     "nct6798",
+     {{"in7_input", "3000"}, {"in7_label", "vbat"}},
+     Item::Voltage,
+     std::nullopt,
+     ""},
 };
 
 class OneChip : public ::testing::TestWithParam<ChipCase> {};
@@ -70,8 +133,8 @@ TEST_P(OneChip, GivesTheExpectedStatusAndMessage) {
         ASSERT_EQ(v.messages.size(), 1u);
         EXPECT_EQ(v.messages[0].text, c.message);
         EXPECT_EQ(v.messages[0].symbol, c.item == Item::CmosBattery ? kSymMaintenance
-                                        : *c.expected == kFailure  ? kSymError
-                                                                   : kSymWarning);
+                                        : *c.expected == kFailure   ? kSymError
+                                                                    : kSymWarning);
     } else {
         EXPECT_TRUE(v.messages.empty()) << v.messages[0].text;
     }
@@ -93,8 +156,12 @@ TEST(Hwmon, ItemsWithoutAnySourceAreLeftOut) {
 TEST(Hwmon, SeveralBadSensorsGiveOneMessageForTheWorstAndCountTheRest) {
     FakeSysfs fs;
     fs.chip(0, "nct6798", "platform/nct6775.656",
-            {{"fan1_input", "500"}, {"fan1_min", "600"}, {"fan2_input", "0"}, {"fan2_fault", "1"},
-             {"fan3_input", "550"}, {"fan3_min", "600"}});
+            {{"fan1_input", "500"},
+             {"fan1_min", "600"},
+             {"fan2_input", "0"},
+             {"fan2_fault", "1"},
+             {"fan3_input", "550"},
+             {"fan3_min", "600"}});
     const ValuesContent v = Pass(fs)();
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].text, "Fan 1: 500 rpm, minimum 600 rpm (and 2 more)");
@@ -102,8 +169,9 @@ TEST(Hwmon, SeveralBadSensorsGiveOneMessageForTheWorstAndCountTheRest) {
 
 TEST(Hwmon, ValuesHoveringAtAThresholdDoNotFlap) {
     FakeSysfs fs;
-    const auto chip = fs.chip(0, "nct6798", "platform/nct6775.656",
-                              {{"fan1_min", "600"}, {"temp1_max", "80000"}, {"temp1_crit", "100000"}});
+    const auto chip =
+        fs.chip(0, "nct6798", "platform/nct6775.656",
+                {{"fan1_min", "600"}, {"temp1_max", "80000"}, {"temp1_crit", "100000"}});
     Pass pass(fs);
     // Default hysteresis: 50 rpm for fans, 3 °C for temperatures.
     const struct {
@@ -113,8 +181,8 @@ TEST(Hwmon, ValuesHoveringAtAThresholdDoNotFlap) {
         {"590", "81000", kFailure, kWarning},  // crossed
         {"620", "79000", kFailure, kWarning},  // back over the limit but inside the band: held
         {"649", "77100", kFailure, kWarning},
-        {"650", "77000", kOk, kOk},            // back by the full band: released
-        {"620", "79000", kOk, kOk},            // inside the band again, from the good side
+        {"650", "77000", kOk, kOk},  // back by the full band: released
+        {"620", "79000", kOk, kOk},  // inside the band again, from the good side
         {"599", "80001", kFailure, kWarning},
     };
     for (const auto& s : steps) {
@@ -129,9 +197,14 @@ TEST(Hwmon, ValuesHoveringAtAThresholdDoNotFlap) {
 TEST(Hwmon, SensorThresholdsOverrideTheChipsByNameOrDevicePath) {
     FakeSysfs fs;
     fs.chip(3, "nct6798", "platform/nct6775.656",
-            {{"temp1_input", "70000"}, {"temp1_max", "60000"}, {"temp1_alarm", "1"},
-             {"temp2_input", "70000"}, {"temp2_max", "60000"}, {"temp2_label", "SYSTIN"},
-             {"fan1_input", "400"}, {"fan1_min", "300"}});
+            {{"temp1_input", "70000"},
+             {"temp1_max", "60000"},
+             {"temp1_alarm", "1"},
+             {"temp2_input", "70000"},
+             {"temp2_max", "60000"},
+             {"temp2_label", "SYSTIN"},
+             {"fan1_input", "400"},
+             {"fan1_min", "300"}});
     const Config config = parseConfig(
         "[sensor nct6798@platform/nct6775.656/temp1]\nwarn_above = 90\n"
         "[sensor NCT6798/systin]\nwarn_above = 65\nlabel = Cabinet air\n"
@@ -150,10 +223,11 @@ TEST(Hwmon, SensorThresholdsOverrideTheChipsByNameOrDevicePath) {
 
 TEST(Hwmon, OffInASensorSectionSilencesTheChipsLimitAndIgnoreDropsTheSensor) {
     FakeSysfs fs;
-    fs.chip(0, "nct6798", "platform/nct6775.656",
-            {{"fan1_input", "200"}, {"fan1_min", "600"}, {"fan2_input", "200"}, {"fan2_min", "600"}});
-    const Config config =
-        parseConfig("[sensor nct6798/fan1]\nfail_below = off\n[sensor nct6798/fan2]\nignore = yes\n", "t.ini");
+    fs.chip(
+        0, "nct6798", "platform/nct6775.656",
+        {{"fan1_input", "200"}, {"fan1_min", "600"}, {"fan2_input", "200"}, {"fan2_min", "600"}});
+    const Config config = parseConfig(
+        "[sensor nct6798/fan1]\nfail_below = off\n[sensor nct6798/fan2]\nignore = yes\n", "t.ini");
     const ValuesContent v = Pass(fs, config)();
     EXPECT_EQ(status(v, Item::Fans), kOk);
     EXPECT_TRUE(v.messages.empty());
@@ -163,7 +237,8 @@ TEST(Hwmon, FilesInTheDeviceDirectoryOfOldDriversAreRead) {
     FakeSysfs fs;
     const auto hwmon = fs.chip(0, "w83627hf", "platform/w83627hf.656", {});
     std::filesystem::remove(hwmon / "name");  // only the device directory has the files
-    for (const auto& [file, value] : Files{{"name", "w83627hf"}, {"fan1_input", "0"}, {"fan1_min", "1000"}})
+    for (const auto& [file, value] :
+         Files{{"name", "w83627hf"}, {"fan1_input", "0"}, {"fan1_min", "1000"}})
         FakeSysfs::set(hwmon / "device" / file, value);
     const ValuesContent v = Pass(fs)();
     EXPECT_EQ(status(v, Item::Fans), kFailure);
@@ -201,7 +276,8 @@ TEST(PowerSupply, UpsOnBatteryIsAWarningWithItsCharge) {
 TEST(PowerSupply, LowChargeIsAFailureAndAFullBatteryOnMainsIsOk) {
     FakeSysfs low, full;
     low.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "12"}});
-    full.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "100"}, {"present", "1"}});
+    full.powerSupply(
+        "BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "100"}, {"present", "1"}});
     const ValuesContent l = Pass(low)(), f = Pass(full)();
     EXPECT_EQ(status(l, Item::Ups), kFailure);
     EXPECT_EQ(l.messages.at(0).text, "Battery BAT0: on battery, 12 %, minimum 20 %");

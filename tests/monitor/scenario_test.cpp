@@ -35,7 +35,9 @@ const struct {
     {"overheating",
      "[MB_DIAG_CURRENT]\nIPC_FANS=1\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=1\nIPC_TEMP=2\n"
      "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=1\n"
-     "MESSAGE_1=1CPU temperature: 86 \xb0" "C, maximum 80 \xb0" "C\n"},
+     "MESSAGE_1=1CPU temperature: 86 \xb0"
+     "C, maximum 80 \xb0"
+     "C\n"},
     {"ups-on-battery", kHealthyItems + "UPS_WORKING=2\nUPS_STATE_OF_CHARGE=80\nNO_OF_MESSAGES=1\n"
                                        "MESSAGE_1=1UPS: on battery, 80 %\n"},
     {"disk-failing",
@@ -50,7 +52,9 @@ const struct {
      "MESSAGE_3=4CMOS battery: 2.65 V, minimum 2.80 V\n"
      "MESSAGE_4=4UPS: battery needs replacement\n"
      "MESSAGE_5=1Hard disk sda: 8 reallocated sectors\n"
-     "MESSAGE_6=1CPU temperature: 88 \xb0" "C, maximum 80 \xb0" "C\n"
+     "MESSAGE_6=1CPU temperature: 88 \xb0"
+     "C, maximum 80 \xb0"
+     "C\n"
      "MESSAGE_7=1UPS: on battery, 35 %, minimum 50 %\n"
      "MESSAGE_8=2Fan 2: 0 rpm, minimum 600 rpm\n"
      "MESSAGE_9=2Voltage +12V: 11.10 V, minimum 11.40 V\n"},
@@ -58,7 +62,7 @@ const struct {
 };
 
 class Simulated : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Service> service(const std::string& scenario, bool print = false) {
         Options o;
         o.outDir = dir.path();
@@ -84,13 +88,14 @@ TEST_F(Simulated, EveryScenarioWritesItsExpectedFile) {
 TEST_F(Simulated, PrintShowsTheContentInsteadOfWriting) {
     service("overheating", true)->pass(t0);
     EXPECT_FALSE(std::filesystem::exists(file()));
-    EXPECT_NE(out.str().find("MESSAGE_1=1CPU temperature: 86 \u00b0C, maximum 80 \u00b0C\n"), std::string::npos);
+    EXPECT_NE(out.str().find("MESSAGE_1=1CPU temperature: 86 \u00b0C, maximum 80 \u00b0C\n"),
+              std::string::npos);
 }
 
 TEST_F(Simulated, StaleWritesOnceWithAnOldTimeAndThenStopsWriting) {
     auto s = service("stale");
     ASSERT_TRUE(s->pass(t0));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     const auto age = std::time(nullptr) - st.st_mtime;
     EXPECT_GT(age, 20 * 60);  // the panel's stale limit
@@ -138,7 +143,7 @@ TEST_F(Simulated, CycleRunsThroughEveryScenarioAndWritesEachPhase) {
     expected.push_back("healthy");  // and round again
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(slurp(file()), kScenarios[0].file);  // written fresh after the stale phase
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_LT(std::time(nullptr) - st.st_mtime, 60);
 }

@@ -1,10 +1,11 @@
+#include "monitor/Tools.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "monitor/Tools.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
@@ -52,7 +53,8 @@ TEST(Smart, VerdictsAreTakenFromTheJsonOutput) {
 TEST(Upsc, OnBatteryLowBatteryAndReplaceBatteryAreRead) {
     const Config config;
     std::vector<Notice> notices;
-    auto r = parseUpsc("battery.charge: 47\nups.status: OB DISCHRG\n", "ups@localhost", config, notices);
+    auto r =
+        parseUpsc("battery.charge: 47\nups.status: OB DISCHRG\n", "ups@localhost", config, notices);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value, 47);
     EXPECT_EQ(r->flagLevel, kWarning);
@@ -90,10 +92,13 @@ TEST(RunTool, AToolThatHangsIsKilledAtTheLimit) {
 TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps) {
     TempDir dir;
     const auto args = dir.path() / "args";
-    const auto script = dir.write("bin/smartctl",
-                                  "#!/bin/sh\necho \"$@\" >> " + args.string() + "\n"
-                                  "[ -e " + (dir.path() / "asleep").string() + " ] && exit 2\n"
-                                  "echo '{\"smart_status\":{\"passed\":false}}'\n");
+    const auto script =
+        dir.write("bin/smartctl", "#!/bin/sh\necho \"$@\" >> " + args.string() +
+                                      "\n"
+                                      "[ -e " +
+                                      (dir.path() / "asleep").string() +
+                                      " ] && exit 2\n"
+                                      "echo '{\"smart_status\":{\"passed\":false}}'\n");
     chmod(script.c_str(), 0755);
     dir.write("sys/block/sda/device/model", "X\n");
     dir.write("sys/block/loop0/size", "0\n");

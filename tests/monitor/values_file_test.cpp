@@ -23,17 +23,25 @@ std::string slurp(const std::filesystem::path& p) {
 
 std::vector<std::string> entries(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 TEST(Encoding, NonAsciiTextIsWrittenAsSingleWindows1252Bytes) {
     Encoder cp1252("WINDOWS-1252");
-    EXPECT_EQ(cp1252.encode("L\u00fcfter 2: 0 rpm"), "L\xfc" "fter 2: 0 rpm");
-    EXPECT_EQ(cp1252.encode("87 \u00b0C"), "87 \xb0" "C");
-    EXPECT_EQ(cp1252.encode("a \u2192 b \u20ac"), "a ? b \x80");  // no arrow in the code page; the euro is 0x80
-    EXPECT_EQ(cp1252.decode("L\xfc" "fter"), "L\u00fcfter");
+    EXPECT_EQ(cp1252.encode("L\u00fcfter 2: 0 rpm"),
+              "L\xfc"
+              "fter 2: 0 rpm");
+    EXPECT_EQ(cp1252.encode("87 \u00b0C"),
+              "87 \xb0"
+              "C");
+    EXPECT_EQ(cp1252.encode("a \u2192 b \u20ac"),
+              "a ? b \x80");  // no arrow in the code page; the euro is 0x80
+    EXPECT_EQ(cp1252.decode("L\xfc"
+                            "fter"),
+              "L\u00fcfter");
 }
 
 TEST(Encoding, UnknownCodePageIsRefusedWithItsName) {
@@ -52,7 +60,8 @@ TEST(Render, LeavesOutItemsWithoutSourceAndWritesMessagesInOrder) {
     c.messages = {{kSymInfo, "first"}, {kSymError, "L\u00fcfter 2: 0 rpm,\nminimum 600 rpm"}};
     EXPECT_EQ(render(c, Encoder("WINDOWS-1252")),
               "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_TEMP=1\nNO_OF_MESSAGES=2\n"
-              "MESSAGE_1=3first\nMESSAGE_2=2L\xfc" "fter 2: 0 rpm, minimum 600 rpm\n");
+              "MESSAGE_1=3first\nMESSAGE_2=2L\xfc"
+              "fter 2: 0 rpm, minimum 600 rpm\n");
 }
 
 TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
@@ -63,7 +72,7 @@ TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
 }
 
 class AtomicWrite : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::filesystem::path file = dir.path() / kValuesFileName;
 };
@@ -115,10 +124,10 @@ TEST(TempDirectory, IsTakenFromTempAsThePanelFormsItsPath) {
     const struct {
         const char *exact, *upper, *expected;
     } cases[] = {
-        {"/run/ver2", "/elsewhere", "/run/ver2"},    // the exact name wins
-        {nullptr, "/run/other", "/run/other"},        // else any letter case
+        {"/run/ver2", "/elsewhere", "/run/ver2"},               // the exact name wins
+        {nullptr, "/run/other", "/run/other"},                  // else any letter case
         {"C:\\Windows\\Temp", nullptr, "/srv/c/Windows/Temp"},  // mapped like the panel's path
-        {"", nullptr, ""},                            // set but empty: no directory
+        {"", nullptr, ""},                                      // set but empty: no directory
         {nullptr, nullptr, ""},
     };
     for (const auto& c : cases) {
