@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -150,22 +150,25 @@ void SysfsSource::hwmonChip(const std::string& entryName, Snapshot& out,
     const std::string chipId = where.empty() ? *chip : *chip + "@" + where;
     present.insert("Sensor chip " + described(*chip, where));
 
-    static const std::regex inputFile("(fan|in|temp)([0-9]+)_input");
-    std::vector<std::pair<int, std::string>> sensors;  // numeric order: fan2 before fan10
+    // "fan2_input", "in0_input", "temp1_input"; sorted by kind, then by number (fan2 < fan10).
+    std::vector<std::tuple<int, long, std::string>> sensors;
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(dir, ec)) {
-        std::smatch m;
         const std::string fname = f.path().filename().string();
-        if (std::regex_match(fname, m, inputFile))
-            sensors.emplace_back(std::stoi(m[2]) + (m[1] == "fan"  ? 0
-                                                    : m[1] == "in" ? 1
-                                                                   : 2) *
-                                                       100000,
-                                 m[1].str() + m[2].str());
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::string prefix = std::array{"fan", "in", "temp"}[kind];
+            const auto digits = fname.size() - prefix.size() - 6;  // 6: "_input"
+            if (fname.size() <= prefix.size() + 6 || fname.rfind(prefix, 0) != 0 ||
+                fname.compare(fname.size() - 6, 6, "_input") != 0)
+                continue;
+            const std::string number = fname.substr(prefix.size(), digits);
+            if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+            sensors.emplace_back(kind, std::stol(number), prefix + number);
+        }
     }
     std::sort(sensors.begin(), sensors.end());
 
-    for (const auto& [order, sensor] : sensors) {
+    for (const auto& [kind, n, sensor] : sensors) {
         const fs::path base = dir / sensor;
         const auto raw = readNumber(base.string() + "_input");
         if (!raw) continue;  // a reading that cannot be had is left out, never taken as 0
