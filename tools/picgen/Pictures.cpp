@@ -626,37 +626,48 @@ QImage background(const Layout& l) {
                         QPoint(ubx, pcCard.top() - st.px(8))}),
               st);
 
-    // Legend of the field colours, between the UPS and the software cards.
+    // Legend of the field colours and the charge bar, between the UPS and the software cards.
+    constexpr int kKeys = 5;
     const int keyStep = st.px(48);
     const QRect keyCard(l.version[0].left() - st.px(4), upsCard.bottom() + 1 + 2 * gap,
-                        l.version[0].width() + 2 * st.px(4), st.px(44) + 4 * keyStep + st.px(8));
+                        l.version[0].width() + 2 * st.px(4),
+                        st.px(44) + kKeys * keyStep + st.px(8));
     card(p, keyCard, st);
     caption(p, keyCard.left() + st.px(8), keyCard.top() + st.px(6), st.px(26),
             QStringLiteral("Status colours"), st);
+    enum Glyph { Device, Faded, Bar };
     struct Key {
         QColor field;
-        bool faded;
+        Glyph glyph;
         const char* name;
         const char* note;
     };
-    const Key keys[] = {{kField, false, "OK", "colour picture on grey"},
-                        {QColor(255, 255, 0), false, "Warning", "yellow field"},
-                        {QColor(255, 0, 0), false, "Fault", "red field"},
-                        {kField, true, "Not monitored", "grey picture, no current data"}};
+    const Key keys[kKeys] = {{kField, Device, "OK", "colour picture on grey"},
+                             {QColor(255, 255, 0), Device, "Warning", "yellow field"},
+                             {QColor(255, 0, 0), Device, "Fault", "red field"},
+                             {kField, Faded, "Not monitored", "grey picture, no current data"},
+                             {kField, Bar, "UPS charge", "green share of the bar"}};
     const int keyTop = keyCard.top() + st.px(44);
     const int sw = st.px(32);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kKeys; ++k) {
         const int y = keyTop + keyStep * k + (keyStep - sw) / 2;
         const int x = keyCard.left() + st.px(18);
         p.setPen(QPen(kBorder, 1));
         p.setBrush(keys[k].field);
         p.drawRect(QRectF(x + 0.5, y + 0.5, sw - 1, sw - 1));
-        // A small device glyph on the field, faded for the grey picture.
-        const QColor glyphInk = keys[k].faded ? QColor(150, 150, 150) : kInk;
-        const QColor glyphFace = keys[k].faded ? QColor(236, 236, 236) : kSteelLight;
-        p.setPen(QPen(glyphInk, std::max(1.0, 2 * st.s)));
-        p.setBrush(glyphFace);
-        p.drawRoundedRect(QRectF(x + sw * 0.25, y + sw * 0.25, sw * 0.5, sw * 0.5), 2, 2);
+        if (keys[k].glyph == Bar) {
+            // White full-length bar with its green charged part, as drawn in the UPS picture.
+            const QRectF bar(x + sw * 0.12, y + sw * 0.42, sw * 0.76, sw * 0.18);
+            p.fillRect(bar, Qt::white);
+            p.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * 0.6, bar.height())),
+                       QColor(0, 128, 0));
+        } else {
+            // A small device glyph on the field, faded for the grey picture.
+            const bool faded = keys[k].glyph == Faded;
+            p.setPen(QPen(faded ? QColor(150, 150, 150) : kInk, std::max(1.0, 2 * st.s)));
+            p.setBrush(faded ? QColor(236, 236, 236) : kSteelLight);
+            p.drawRoundedRect(QRectF(x + sw * 0.25, y + sw * 0.25, sw * 0.5, sw * 0.5), 2, 2);
+        }
         const int tx = x + sw + st.px(12);
         p.setPen(kCaption);
         p.setFont(font(true, 14 * st.s));

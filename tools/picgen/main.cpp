@@ -91,6 +91,55 @@ int samePicture(const QString& a, const QString& b) {
     return 0;
 }
 
+// The background with pictures, fields and labels roughly where the panel puts them.
+QImage mock(const QImage& bg, const QDir& dir, const QString& ws) {
+    const bool small = ws == QLatin1String("800");
+    const picgen::Layout l = small ? picgen::smallLayout() : picgen::largeLayout();
+    QImage img = bg.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&img);
+    const QColor grey(192, 192, 192), yellow(255, 255, 0), red(255, 0, 0);
+    auto pic = [&](const QString& stem, const QRect& box, const QColor& field) {
+        p.fillRect(box, field);
+        p.drawImage(box.topLeft(), QImage(dir.filePath(QStringLiteral("KastrelVer2_") + stem + ws +
+                                                       QStringLiteral(".gif"))));
+    };
+    pic(QStringLiteral("Cab_"), l.cabinet, grey);
+    const char* stems[] = {"Fan_", "Volt_", "BattGr_", "HD_", "Temp_"};
+    const QColor fields[] = {grey, yellow, grey, red, grey};
+    for (int k = 0; k < 5; ++k) pic(QString::fromLatin1(stems[k]), l.status[k], fields[k]);
+    pic(QStringLiteral("Accu_"), l.ups, grey);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(small ? 11 : 19);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.fillRect(l.chargeText.translated(l.ups.topLeft()), grey);
+    p.drawText(l.chargeText.translated(l.ups.topLeft()), Qt::AlignCenter, QStringLiteral("80 %"));
+    const QRect bar = l.chargeBar.translated(l.ups.topLeft());
+    p.fillRect(bar, Qt::white);
+    p.fillRect(QRect(bar.topLeft(), QSize(bar.width() * 4 / 5, bar.height())), QColor(0, 128, 0));
+    f.setPixelSize(small ? 13 : 24);
+    p.setFont(f);
+    const char* texts[] = {"Last entry is older then 20 minutes", "Hard disk: SMART error",
+                           "Fan 2 speed low", "Service interval reached"};
+    const int symbols[] = {1, 2, 3, 4};
+    for (int k = 0; k < 8; ++k) {
+        p.fillRect(l.messageText[k], grey);
+        if (k >= 4) continue;
+        p.drawText(l.messageText[k], Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromLatin1(texts[k]));
+        p.drawImage(l.messageSymbol[k].topLeft(),
+                    QImage(dir.filePath(
+                        QStringLiteral("KastrelVer2_Mess%1_%2.gif").arg(symbols[k]).arg(ws))));
+    }
+    for (int k = 0; k < 2; ++k) {
+        p.fillRect(l.version[k], grey);
+        p.drawText(l.version[k], Qt::AlignLeft | Qt::AlignVCenter,
+                   k == 0 ? QStringLiteral("Version 2.0") : QStringLiteral("Service Pack 0.0"));
+    }
+    return img;
+}
+
 // All pictures of BASE/Kastrel on the three field colours, large layout above small.
 int sheet(const QString& out, const QString& base, int scale, bool onlyLarge) {
     const QDir dir(QDir(base).filePath(QStringLiteral("Kastrel")));
@@ -169,6 +218,10 @@ int sheet(const QString& out, const QString& base, int scale, bool onlyLarge) {
         QString path = out;
         path.insert(path.lastIndexOf(QLatin1Char('.')), QLatin1Char('-') + ws);
         if (bg.isNull() || !bg.save(path)) return fail(QStringLiteral("cannot write %1").arg(path));
+        QString mockPath = path;
+        mockPath.insert(mockPath.lastIndexOf(QLatin1Char('.')), QStringLiteral("-panel"));
+        if (!mock(bg, dir, ws).save(mockPath))
+            return fail(QStringLiteral("cannot write %1").arg(mockPath));
     }
     return 0;
 }
