@@ -3,8 +3,9 @@
 //
 //   ver2-picgen BASE                      write the pictures
 //   ver2-picgen --same-picture A B        exit 0 when two pictures look the same
-//   ver2-picgen --sheet OUT.png BASE      contact sheet of BASE/Kastrel on the field colours,
-//                                         backgrounds as OUT-1280.png and OUT-800.png
+//   ver2-picgen --sheet OUT.png [--zoom N] [--width W] BASE
+//       contact sheet of BASE/Kastrel on the field colours (magnified: grey field only), the
+//       backgrounds as OUT-W.png and mock panels as OUT-W-panel.png
 
 #include <CLI/CLI.hpp>
 #include <QDir>
@@ -141,7 +142,7 @@ QImage mock(const QImage& bg, const QDir& dir, const QString& ws) {
 }
 
 // All pictures of BASE/Kastrel on the three field colours, large layout above small.
-int sheet(const QString& out, const QString& base, int scale, bool onlyLarge) {
+int sheet(const QString& out, const QString& base, int scale, const QString& only) {
     const QDir dir(QDir(base).filePath(QStringLiteral("Kastrel")));
     if (QString why = picgen::loadFonts(); !why.isEmpty()) return fail(why);
     const QColor fields[] = {QColor(192, 192, 192), QColor(255, 255, 0), QColor(255, 0, 0)};
@@ -151,9 +152,9 @@ int sheet(const QString& out, const QString& base, int scale, bool onlyLarge) {
     int y = 10;
     for (const char* w : {"1280", "800"}) {
         const QString ws = QString::fromLatin1(w);
-        if (onlyLarge && ws == QLatin1String("800")) break;
+        if (!only.isEmpty() && ws != only) continue;
         for (const QColor& field : fields) {
-            if (onlyLarge && field != fields[0]) break;
+            if (scale > 2 && field != fields[0]) break;  // magnified: grey field only
             int x = 10;
             int rowH = 0;
             auto put = [&](const QString& name) {
@@ -237,10 +238,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> compare;
     std::string sheetOut;
     int zoom = 2;
+    std::string only;
     cli.add_option("base", base, "base directory; the pictures go to its Kastrel/ folder");
     cli.add_option("--same-picture", compare, "compare two picture files (A B)")->expected(2);
     cli.add_option("--sheet", sheetOut, "write a contact sheet PNG of the pictures in BASE");
     cli.add_option("--zoom", zoom, "contact sheet magnification")->check(CLI::Range(1, 8));
+    cli.add_option("--width", only, "contact sheet of one layout width only")
+        ->check(CLI::IsMember({"800", "1280"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -256,6 +260,6 @@ int main(int argc, char** argv) {
         return samePicture(QString::fromStdString(compare[0]), QString::fromStdString(compare[1]));
     if (!sheetOut.empty())
         return sheet(QString::fromStdString(sheetOut), QString::fromStdString(base), zoom,
-                     zoom > 2);
+                     QString::fromStdString(only));
     return generate(QString::fromStdString(base));
 }
