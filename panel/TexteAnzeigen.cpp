@@ -4,6 +4,8 @@
 namespace ver2 {
 
 // The eight message lines.
-void Ver2::TexteAnzeigen() { Guard g{platform_.messageBox, "V2 TexteAnzeigen"}; }
+void Ver2::TexteAnzeigen() {
+    Guard g{platform_.messageBox, "V2 TexteAnzeigen"};
+}
 
 }  // namespace ver2
