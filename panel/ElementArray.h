@@ -9,7 +9,7 @@ namespace ver2 {
 
 template <class T, int N>
 class ElementArray {
-public:
+  public:
     T& operator()(long long index) const {
         if (index < 1 || index > N || items_[index - 1] == nullptr)
             raise(err::NoSuchElement,
@@ -19,7 +19,7 @@ public:
     void bind(int index, T& element) { items_[index - 1] = &element; }
     static constexpr int size() { return N; }
 
-private:
+  private:
     std::array<T*, N> items_{};
 };
 

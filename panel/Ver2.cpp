@@ -13,25 +13,32 @@ Ver2::Ver2(const Platform& platform) : platform_(platform) {
     for (const ElementDesign& d : designTable()) {
         const std::string_view name = d.name;
         switch (d.kind) {
-            case ElementKind::Surface: e_.surface = &kit.createSurface(d); break;
-            case ElementKind::PictureBox: e_.DiagPic.bind(d.index, kit.createPictureBox(d)); break;
-            case ElementKind::Image: e_.InfoSym.bind(d.index, kit.createImage(d)); break;
+            case ElementKind::Surface:
+                e_.surface = &kit.createSurface(d);
+                break;
+            case ElementKind::PictureBox:
+                e_.DiagPic.bind(d.index, kit.createPictureBox(d));
+                break;
+            case ElementKind::Image:
+                e_.InfoSym.bind(d.index, kit.createImage(d));
+                break;
             case ElementKind::ScrollBar:
                 e_.ScrollBar = &kit.createScrollBar(d, scrollBarDesign());
                 break;
             case ElementKind::Label: {
                 Label& l = kit.createLabel(d);
-                if (name == "BatterieProz") e_.BatterieProz = &l;
-                else if (name == "InfoText") e_.InfoText.bind(d.index, l);
-                else e_.VersionText.bind(d.index, l);
+                if (name == "BatterieProz")
+                    e_.BatterieProz = &l;
+                else if (name == "InfoText")
+                    e_.InfoText.bind(d.index, l);
+                else
+                    e_.VersionText.bind(d.index, l);
                 break;
             }
         }
     }
-    e_.ScrollBar->setNotification(
-        [this](int event, const Variant&, const Variant&, const Variant&) {
-            onScrollBarEvent(event);
-        });
+    e_.ScrollBar->setNotification([this](int event, const Variant&, const Variant&,
+                                         const Variant&) { onScrollBarEvent(event); });
 }
 
 void Ver2::setDatenLesen(bool) {
@@ -64,7 +71,9 @@ bool Ver2::BildInit() {
     return value;
 }
 
-void Ver2::setBildInit(bool value) { initialise(value); }
+void Ver2::setBildInit(bool value) {
+    initialise(value);
+}
 
 std::string Ver2::Verzeichnis() {
     Guard g{platform_.messageBox, "V2 Verzeichnis Get"};
@@ -101,8 +110,10 @@ struct PropertyEntry {
     int32_t dispid;
 };
 constexpr PropertyEntry kProperties[] = {
-    {"DatenLesen", Ver2::kDatenLesen}, {"BildShow", Ver2::kBildShow},
-    {"BildInit", Ver2::kBildInit},     {"Verzeichnis", Ver2::kVerzeichnis},
+    {"DatenLesen", Ver2::kDatenLesen},
+    {"BildShow", Ver2::kBildShow},
+    {"BildInit", Ver2::kBildInit},
+    {"Verzeichnis", Ver2::kVerzeichnis},
     {"Temp", Ver2::kTemp},
 };
 

@@ -48,7 +48,7 @@ struct Ver2Elements {
 enum class Access { Get, Put };
 
 class Ver2 {
-public:
+  public:
     // Dispatch ids of the properties.
     static constexpr int32_t kDatenLesen = 0x68030000;
     static constexpr int32_t kBildShow = 0x68030001;
@@ -83,8 +83,8 @@ public:
     const Ver2Fields& fields() const { return f_; }
     const Ver2Elements& elements() const { return e_; }
 
-private:
-    void initialise(bool value);  // the body of the BildInit setter
+  private:
+    void initialise(bool value);    // the body of the BildInit setter
     void fillVersion(Guard& g);     // version lines, a step of the initialisation
     void buildCatalogue(Guard& g);  // picture catalogue, a step of the initialisation
     void WerteLesen();

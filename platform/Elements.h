@@ -17,7 +17,7 @@ namespace ver2 {
 // By-name member access: "Left", "Top", "Width", "Height" (twips) and the font's "Size"
 // (points). An element without the member throws Failure 438.
 class Element {
-public:
+  public:
     virtual ~Element() = default;
     virtual float getMember(std::string_view name) = 0;
     virtual void setMember(std::string_view name, float value) = 0;
@@ -26,7 +26,7 @@ public:
 };
 
 class Surface {
-public:
+  public:
     virtual ~Surface() = default;
     virtual void setWidth(float twips) = 0;
     virtual void setHeight(float twips) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class PictureBox : public Element {
-public:
+  public:
     virtual int32_t getBackColor() = 0;
     virtual void setBackColor(int32_t color) = 0;
     virtual void setPicture(const Picture& picture) = 0;
@@ -46,7 +46,7 @@ public:
 };
 
 class Label : public Element {
-public:
+  public:
     virtual std::string getCaption() = 0;
     virtual void setCaption(const std::string& caption) = 0;
     virtual float getTop() = 0;
@@ -55,7 +55,7 @@ public:
 };
 
 class Image : public Element {
-public:
+  public:
     virtual void setPicture(const Picture& picture) = 0;
     virtual void setVisible(bool visible) = 0;
 };
@@ -73,8 +73,9 @@ inline constexpr int ChangeEvent = 9;
 }  // namespace scrollbar
 
 class ScrollBarComponent : public Element {
-public:
-    using Notification = std::function<void(int event, const Variant&, const Variant&, const Variant&)>;
+  public:
+    using Notification =
+        std::function<void(int event, const Variant&, const Variant&, const Variant&)>;
     // Throws Failure 438 for an unknown dispatch id, 380 for a value of the wrong type.
     virtual Variant getProperty(int32_t dispid) = 0;
     virtual void setProperty(int32_t dispid, const Variant& value) = 0;

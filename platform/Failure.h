@@ -34,14 +34,14 @@ inline constexpr int32_t InvalidPicture = 481;
 }  // namespace err
 
 class Failure : public std::exception {
-public:
+  public:
     explicit Failure(ErrorRecord record) : record_(std::move(record)) {}
     Failure(int32_t number, std::string description, std::string source)
         : record_{number, std::move(description), std::move(source)} {}
     const ErrorRecord& record() const noexcept { return record_; }
     const char* what() const noexcept override { return record_.Description.c_str(); }
 
-private:
+  private:
     ErrorRecord record_;
 };
 

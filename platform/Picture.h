@@ -18,7 +18,7 @@ struct PictureData {
 using Picture = std::shared_ptr<const PictureData>;
 
 class PictureLoader {
-public:
+  public:
     virtual ~PictureLoader() = default;
     // Loads a ".bmp" or ".gif" file, checked by content; the empty path gives the empty picture.
     // Throws Failure 53 (missing), 75 (unreadable) or 481 (not a picture).

@@ -11,14 +11,14 @@
 namespace ver2 {
 
 class MessageBox {
-public:
+  public:
     virtual ~MessageBox() = default;
     // Shows one line modally with a single OK button; returns when it was closed.
     virtual void show(const std::string& text) = 0;
 };
 
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
     virtual float widthTwips() = 0;
     virtual float heightTwips() = 0;
@@ -34,7 +34,7 @@ struct DateTime {
 
 // One text file open for reading, line by line; closed when destroyed.
 class TextReader {
-public:
+  public:
     virtual ~TextReader() = default;
     // Reads the next line without its line end; false at the end of the file. Throws on a read
     // error.
@@ -50,7 +50,7 @@ inline constexpr int16_t Archive = 32;
 }  // namespace attr
 
 class Files {
-public:
+  public:
     virtual ~Files() = default;
     // Attribute flags; Archive is set when the file was written since the last reset (or never
     // reset). Throws Failure 53 for a missing file.
@@ -66,24 +66,24 @@ public:
 
 // The file-system scripting object: create by name, look a file up, read its modification time.
 class ScriptFile {
-public:
+  public:
     virtual ~ScriptFile() = default;
     virtual DateTime dateLastModified() = 0;
 };
 class FileSystemObject {
-public:
+  public:
     virtual ~FileSystemObject() = default;
     virtual std::unique_ptr<ScriptFile> getFile(const std::string& path) = 0;  // throws 53
 };
 class Scripting {
-public:
+  public:
     virtual ~Scripting() = default;
     // Throws Failure 429 when no object of that name can be created.
     virtual std::unique_ptr<FileSystemObject> createObject(const std::string& progId) = 0;
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DateTime now() = 0;
     virtual void sleep(int milliseconds) = 0;
@@ -91,7 +91,7 @@ public:
 
 // The profile calls, with the rules of the Windows profile functions.
 class Profile {
-public:
+  public:
     virtual ~Profile() = default;
     // The value as a whole number (wrapping modulo 2^32), or defaultValue when not found.
     virtual int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
@@ -103,7 +103,7 @@ public:
 };
 
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     // The value, or nullopt when the variable is not set. Exact name first, then without
     // regard to letter case.

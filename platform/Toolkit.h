@@ -34,7 +34,7 @@ struct ScrollBarDesign {
 };
 
 class Toolkit {
-public:
+  public:
     virtual ~Toolkit() = default;
     // The returned elements live as long as the toolkit. Parents are created before children.
     virtual Surface& createSurface(const ElementDesign& design) = 0;

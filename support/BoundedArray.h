@@ -8,14 +8,14 @@ namespace ver2 {
 
 template <class T, int Lo, int Hi>
 class BoundedArray {
-public:
+  public:
     static constexpr int lower = Lo;
     static constexpr int upper = Hi;
 
     T& operator[](long long i) { return items_[offset(i)]; }
     const T& operator[](long long i) const { return items_[offset(i)]; }
 
-private:
+  private:
     static std::size_t offset(long long i) {
         if (i < Lo || i > Hi) raise(err::SubscriptOutOfRange, "Subscript out of range", "Ver2");
         return static_cast<std::size_t>(i - Lo);

@@ -15,7 +15,7 @@
 namespace ver2 {
 
 class Guard {
-public:
+  public:
     Guard(MessageBox& box, std::string tag) : box_(box), tag_(std::move(tag)) {}
 
     // Replaces the tag that reports carry (the refresh extends its tag by a progress marker).
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     void report(std::exception_ptr failure) noexcept;
 
     MessageBox& box_;

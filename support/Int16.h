@@ -13,8 +13,12 @@ inline int16_t checked16(long long value) {
     return static_cast<int16_t>(value);
 }
 
-inline int16_t add16(int16_t a, int b) { return checked16(static_cast<long long>(a) + b); }
-inline int16_t sub16(int16_t a, int b) { return checked16(static_cast<long long>(a) - b); }
+inline int16_t add16(int16_t a, int b) {
+    return checked16(static_cast<long long>(a) + b);
+}
+inline int16_t sub16(int16_t a, int b) {
+    return checked16(static_cast<long long>(a) - b);
+}
 
 // Rounds half to even and narrows to 16 bits; NaN and out-of-range values overflow.
 inline int16_t round16(double value) {

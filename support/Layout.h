@@ -7,8 +7,8 @@
 namespace ver2 {
 
 struct LayoutVariables {
-    int16_t Aufloesung = 0;       // layout width in pixels, 800 or 1280
-    std::string AufloesungText;   // the same as decimal text
+    int16_t Aufloesung = 0;      // layout width in pixels, 800 or 1280
+    std::string AufloesungText;  // the same as decimal text
     float FaktorX = 0, FaktorY = 0;
     float TwipsProPixelX = 0, TwipsProPixelY = 0;
 };

@@ -12,7 +12,7 @@
 namespace ver2::test {
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     PanelTest() : panel(std::make_unique<Ver2>(backend.platform())) { layout() = {}; }
 
     // The reports shown since the last call, in order.

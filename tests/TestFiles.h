@@ -12,9 +12,10 @@
 namespace ver2::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ver2-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ver2-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }
@@ -36,7 +37,7 @@ public:
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -52,18 +53,22 @@ inline void setAge(const std::filesystem::path& p, std::chrono::seconds age) {
 
 // Sets an environment variable for the life of the object, restoring the old state after.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) old_ = old, had_ = true;
-        if (value) setenv(name_.c_str(), value, 1);
-        else unsetenv(name_.c_str());
+        if (value)
+            setenv(name_.c_str(), value, 1);
+        else
+            unsetenv(name_.c_str());
     }
     ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
-private:
+  private:
     std::string name_, old_;
     bool had_ = false;
 };

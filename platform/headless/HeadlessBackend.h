@@ -14,9 +14,9 @@ struct HeadlessBackend {
     LinuxServices services;
 
     Platform platform() {
-        return Platform{toolkit,          messageBox,         screen,
-                        services.pictures, services.files,    services.scripting,
-                        services.clock,    services.profile,  services.environment};
+        return Platform{toolkit,           messageBox,       screen,
+                        services.pictures, services.files,   services.scripting,
+                        services.clock,    services.profile, services.environment};
     }
 };
 

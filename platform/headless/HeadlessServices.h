@@ -10,7 +10,7 @@
 namespace ver2 {
 
 class RecordingMessageBox : public MessageBox {
-public:
+  public:
     void show(const std::string& text) override {
         reports.push_back(text);
         if (onReport) onReport(text);
@@ -23,7 +23,7 @@ public:
 
 // A screen of a given size in pixels at a given twips per pixel; default 1280 x 1024 at 15.
 class FixedScreen : public Screen {
-public:
+  public:
     void set(float widthPixels, float heightPixels, float tppX = 15, float tppY = 15) {
         widthPx = widthPixels;
         heightPx = heightPixels;

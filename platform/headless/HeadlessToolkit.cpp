@@ -33,7 +33,9 @@ void HeadlessElement::check(const char* operation) {
         raise(err::InvalidPropertyValue, std::string("Simulated failure of ") + operation, "Ver2");
 }
 
-void HeadlessElement::wrote() { kit_.countWrite(); }
+void HeadlessElement::wrote() {
+    kit_.countWrite();
+}
 
 float HeadlessElement::getGeometry(std::string_view member) {
     check(std::string(member).c_str());
@@ -47,9 +49,9 @@ float HeadlessElement::getGeometry(std::string_view member) {
 void HeadlessElement::setGeometry(std::string_view member, float value) {
     check(std::string(member).c_str());
     if (!std::isfinite(value)) raise(err::InvalidPropertyValue, "Invalid property value", "Ver2");
-    float* target = member == "Left"    ? &left
-                    : member == "Top"   ? &top
-                    : member == "Width" ? &width
+    float* target = member == "Left"     ? &left
+                    : member == "Top"    ? &top
+                    : member == "Width"  ? &width
                     : member == "Height" ? &height
                                          : nullptr;
     if (target == nullptr) notSupported(member);
@@ -59,19 +61,19 @@ void HeadlessElement::setGeometry(std::string_view member, float value) {
     wrote();
 }
 
-#define VER2_FONT_MEMBERS(Class)                                          \
-    float Class::getFontSize() {                                          \
-        check("Font");                                                    \
-        if (!hasFont) notSupported("Font");                               \
-        return fontSize;                                                  \
-    }                                                                     \
-    void Class::setFontSize(float points) {                               \
-        check("Font");                                                    \
-        if (!hasFont) notSupported("Font");                               \
-        if (!(points > 0 && points <= 2160))                              \
+#define VER2_FONT_MEMBERS(Class)                                                \
+    float Class::getFontSize() {                                                \
+        check("Font");                                                          \
+        if (!hasFont) notSupported("Font");                                     \
+        return fontSize;                                                        \
+    }                                                                           \
+    void Class::setFontSize(float points) {                                     \
+        check("Font");                                                          \
+        if (!hasFont) notSupported("Font");                                     \
+        if (!(points > 0 && points <= 2160))                                    \
             raise(err::InvalidPropertyValue, "Invalid property value", "Ver2"); \
-        fontSize = points;                                                \
-        wrote();                                                          \
+        fontSize = points;                                                      \
+        wrote();                                                                \
     }
 VER2_FONT_MEMBERS(HeadlessPictureBox)
 VER2_FONT_MEMBERS(HeadlessLabel)
@@ -79,8 +81,12 @@ VER2_FONT_MEMBERS(HeadlessImage)
 VER2_FONT_MEMBERS(HeadlessScrollBar)
 #undef VER2_FONT_MEMBERS
 
-void HeadlessSurface::setWidth(float twips) { setGeometry("Width", twips); }
-void HeadlessSurface::setHeight(float twips) { setGeometry("Height", twips); }
+void HeadlessSurface::setWidth(float twips) {
+    setGeometry("Width", twips);
+}
+void HeadlessSurface::setHeight(float twips) {
+    setGeometry("Height", twips);
+}
 void HeadlessSurface::setPicture(const Picture& p) {
     check("setPicture");
     picture = p;
@@ -101,8 +107,12 @@ void HeadlessPictureBox::setPicture(const Picture& p) {
     picture = p;
     wrote();
 }
-float HeadlessPictureBox::getLeft() { return getGeometry("Left"); }
-void HeadlessPictureBox::setLeft(float twips) { setGeometry("Left", twips); }
+float HeadlessPictureBox::getLeft() {
+    return getGeometry("Left");
+}
+void HeadlessPictureBox::setLeft(float twips) {
+    setGeometry("Left", twips);
+}
 void HeadlessPictureBox::drawBox(float x1, float y1, float x2, float y2, int32_t color) {
     check("drawBox");
     kit_.logDraw({index, x1, y1, x2, y2, color});
@@ -118,7 +128,9 @@ void HeadlessLabel::setCaption(const std::string& c) {
     caption = c;
     wrote();
 }
-float HeadlessLabel::getTop() { return getGeometry("Top"); }
+float HeadlessLabel::getTop() {
+    return getGeometry("Top");
+}
 bool HeadlessLabel::getVisible() {
     check("getVisible");
     return visible;
@@ -167,32 +179,45 @@ bool boolValue(const Variant& v) {
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
     check(("get" + std::to_string(dispid)).c_str());
     switch (dispid) {
-        case scrollbar::Position: return position;
-        case scrollbar::Maximum: return maximum;
-        case scrollbar::FrameThickness: return frameThickness;
-        case scrollbar::Enabled: return enabled;
-        case scrollbar::Visible: return visible;
+        case scrollbar::Position:
+            return position;
+        case scrollbar::Maximum:
+            return maximum;
+        case scrollbar::FrameThickness:
+            return frameThickness;
+        case scrollbar::Enabled:
+            return enabled;
+        case scrollbar::Visible:
+            return visible;
         default:
-            raise(err::NotSupported, "Object doesn't support this property or method",
-                  "ScrollBar");
+            raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
     }
 }
 
 void HeadlessScrollBar::setProperty(int32_t dispid, const Variant& value) {
     check(("set" + std::to_string(dispid)).c_str());
     switch (dispid) {
-        case scrollbar::Position: position = int16Value(value); break;
-        case scrollbar::Maximum: maximum = int16Value(value); break;
-        case scrollbar::FrameThickness: frameThickness = int16Value(value); break;
+        case scrollbar::Position:
+            position = int16Value(value);
+            break;
+        case scrollbar::Maximum:
+            maximum = int16Value(value);
+            break;
+        case scrollbar::FrameThickness:
+            frameThickness = int16Value(value);
+            break;
         case scrollbar::Refresh:
             boolValue(value);
             ++refreshes;
             break;
-        case scrollbar::Enabled: enabled = boolValue(value); break;
-        case scrollbar::Visible: visible = boolValue(value); break;
+        case scrollbar::Enabled:
+            enabled = boolValue(value);
+            break;
+        case scrollbar::Visible:
+            visible = boolValue(value);
+            break;
         default:
-            raise(err::NotSupported, "Object doesn't support this property or method",
-                  "ScrollBar");
+            raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
     }
     wrote();
 }

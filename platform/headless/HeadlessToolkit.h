@@ -22,7 +22,7 @@ class HeadlessToolkit;
 
 // State common to every headless element.
 class HeadlessElement {
-public:
+  public:
     HeadlessElement(HeadlessToolkit& kit, const ElementDesign& d);
     virtual ~HeadlessElement() = default;
     std::string name;
@@ -31,7 +31,7 @@ public:
     float fontSize;
     bool hasFont;
 
-protected:
+  protected:
     void check(const char* operation);  // throws when the toolkit was told to fail it
     void wrote();
     float getGeometry(std::string_view member);
@@ -40,7 +40,7 @@ protected:
 };
 
 class HeadlessSurface : public Surface, public HeadlessElement {
-public:
+  public:
     using HeadlessElement::HeadlessElement;
     void setWidth(float twips) override;
     void setHeight(float twips) override;
@@ -48,14 +48,18 @@ public:
     Picture picture;
 };
 
-#define VER2_HEADLESS_MEMBERS                                                 \
-    float getMember(std::string_view n) override { return getGeometry(n); }   \
-    void setMember(std::string_view n, float v) override { setGeometry(n, v); } \
-    float getFontSize() override;                                             \
+#define VER2_HEADLESS_MEMBERS                              \
+    float getMember(std::string_view n) override {         \
+        return getGeometry(n);                             \
+    }                                                      \
+    void setMember(std::string_view n, float v) override { \
+        setGeometry(n, v);                                 \
+    }                                                      \
+    float getFontSize() override;                          \
     void setFontSize(float points) override;
 
 class HeadlessPictureBox : public PictureBox, public HeadlessElement {
-public:
+  public:
     using HeadlessElement::HeadlessElement;
     VER2_HEADLESS_MEMBERS
     int32_t getBackColor() override;
@@ -69,7 +73,7 @@ public:
 };
 
 class HeadlessLabel : public Label, public HeadlessElement {
-public:
+  public:
     using HeadlessElement::HeadlessElement;
     VER2_HEADLESS_MEMBERS
     std::string getCaption() override;
@@ -82,7 +86,7 @@ public:
 };
 
 class HeadlessImage : public Image, public HeadlessElement {
-public:
+  public:
     using HeadlessElement::HeadlessElement;
     VER2_HEADLESS_MEMBERS
     void setPicture(const Picture& picture) override;
@@ -92,7 +96,7 @@ public:
 };
 
 class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement {
-public:
+  public:
     HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d, const ScrollBarDesign& s);
     VER2_HEADLESS_MEMBERS
     Variant getProperty(int32_t dispid) override;
@@ -109,13 +113,13 @@ public:
     bool enabled, visible = true;
     int refreshes = 0;
 
-private:
+  private:
     Notification notify_;
 };
 #undef VER2_HEADLESS_MEMBERS
 
 class HeadlessToolkit : public Toolkit {
-public:
+  public:
     Surface& createSurface(const ElementDesign& design) override;
     PictureBox& createPictureBox(const ElementDesign& design) override;
     Label& createLabel(const ElementDesign& design) override;
@@ -147,7 +151,7 @@ public:
     HeadlessImage* image(const std::string& name, int index) const;
     HeadlessPictureBox* pictureBox(int index) const;
 
-private:
+  private:
     std::deque<std::unique_ptr<HeadlessElement>> owned_;
     std::set<std::string> failures_;
     long writes_ = 0;

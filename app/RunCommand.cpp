@@ -1,0 +1,176 @@
+#include "app/RunCommand.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "app/Dump.h"
+#include "panel/Ver2.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace ver2 {
+
+namespace {
+
+using nlohmann::json;
+
+// A line that cannot be carried out; the message says what is wrong.
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string word(std::string& rest) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        rest.clear();
+        return {};
+    }
+    const std::size_t end = rest.find(' ', start);
+    std::string w = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    rest = end == std::string::npos ? std::string{} : rest.substr(end + 1);
+    return w;
+}
+
+long long parseInteger(const std::string& text, const char* what) {
+    try {
+        std::size_t used = 0;
+        const long long v = std::stoll(text, &used, 0);
+        if (used == text.size()) return v;
+    } catch (const std::exception&) {
+    }
+    throw LineError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+}
+
+float parseNumber(const std::string& text, const char* what) {
+    try {
+        std::size_t used = 0;
+        const float v = std::stof(text, &used);
+        if (used == text.size() && v > 0) return v;
+    } catch (const std::exception&) {
+    }
+    throw LineError(std::string(what) + " must be a positive number, not \"" + text + "\"");
+}
+
+// The value of a property put, typed as a dispatch caller would pass it.
+Variant propertyValue(int32_t dispid, const std::string& text) {
+    if (dispid == Ver2::kVerzeichnis) return text;
+    if (dispid == Ver2::kTemp) {
+        const long long v = parseInteger(text, "Temp");
+        if (v < INT16_MIN || v > INT16_MAX)
+            throw LineError("Temp must lie in -32768..32767, not " + text);
+        return static_cast<int16_t>(v);
+    }
+    if (text == "True" || text == "1") return true;
+    if (text == "False" || text == "0") return false;
+    throw LineError(std::string(Ver2::nameOf(dispid)) + " takes True, False, 1 or 0, not \"" +
+                    text + "\"");
+}
+
+json variantJson(const Variant& v) {
+    if (const bool* b = std::get_if<bool>(&v)) return *b;
+    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i;
+    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+    return nullptr;
+}
+
+class Driver {
+  public:
+    explicit Driver(std::ostream& out) : out_(out), panel_(backend_.platform()) {
+        backend_.messageBox.onReport = [this](const std::string& text) {
+            print({{"report", text}});
+        };
+    }
+
+    void execute(std::string line) {
+        std::string rest = line;
+        const std::string command = word(rest);
+        if (command == "put" || command == "putid") {
+            const int32_t id = dispid(word(rest), command == "putid");
+            // Verzeichnis keeps the rest of the line verbatim, blanks and all.
+            const std::string value = id == Ver2::kVerzeichnis ? rest : word(rest);
+            if (id != Ver2::kVerzeichnis && value.empty()) throw LineError("missing value");
+            call(id, Access::Put, propertyValue(id, value));
+        } else if (command == "get" || command == "getid") {
+            const std::string name = word(rest);
+            const int32_t id = dispid(name, command == "getid");
+            if (id == Ver2::kDatenLesen) throw LineError("DatenLesen cannot be read");
+            const Variant v = call(id, Access::Get, {});
+            print({{command, command == "get" ? json(name) : json(id)}, {"value", variantJson(v)}});
+        } else if (command == "scroll" || command == "scroll-raw") {
+            const long long pos = parseInteger(word(rest), "the position");
+            if (pos < INT16_MIN || pos > INT16_MAX) throw LineError("position out of range");
+            if (command == "scroll")
+                backend_.toolkit.scrollBar->operatorMove(static_cast<int>(pos));
+            else
+                backend_.toolkit.scrollBar->rawMove(static_cast<int16_t>(pos));
+        } else if (command == "screen") {
+            const float w = parseNumber(word(rest), "the width");
+            const float h = parseNumber(word(rest), "the height");
+            const std::string tx = word(rest), ty = word(rest);
+            const float tppx = tx.empty() ? 15 : parseNumber(tx, "twips per pixel");
+            const float tppy = ty.empty() ? tppx : parseNumber(ty, "twips per pixel");
+            backend_.screen.set(w, h, tppx, tppy);
+        } else if (command == "env") {
+            const std::size_t eq = rest.find('=');
+            if (eq == std::string::npos || eq == 0) throw LineError("env takes NAME=VALUE");
+            setenv(rest.substr(0, eq).c_str(), rest.substr(eq + 1).c_str(), 1);
+        } else if (command == "unenv") {
+            const std::string name = word(rest);
+            if (name.empty()) throw LineError("unenv takes a NAME");
+            unsetenv(name.c_str());
+        } else if (command == "dump") {
+            print({{"dump", dumpPanel(panel_, backend_)}});
+        } else {
+            throw LineError("unknown command \"" + command + "\"");
+        }
+    }
+
+    void print(const json& j) { out_ << jsonLine(j) << '\n' << std::flush; }
+
+  private:
+    int32_t dispid(const std::string& text, bool byId) {
+        if (text.empty()) throw LineError("missing property");
+        if (byId) {
+            const long long id = parseInteger(text, "the dispatch id");
+            if (Ver2::nameOf(static_cast<int32_t>(id)).empty())
+                throw LineError("unknown dispatch id " + text);
+            return static_cast<int32_t>(id);
+        }
+        if (auto id = Ver2::dispidOf(text)) return *id;
+        throw LineError("unknown property \"" + text + "\"");
+    }
+
+    Variant call(int32_t id, Access access, const Variant& value) {
+        try {
+            return panel_.invoke(id, access, value);
+        } catch (const std::invalid_argument& e) {
+            throw LineError(e.what());
+        }
+    }
+
+    std::ostream& out_;
+    HeadlessBackend backend_;
+    Ver2 panel_;
+};
+
+}  // namespace
+
+int runScript(std::istream& script, std::ostream& out) {
+    Driver driver(out);
+    int status = 0;
+    std::string line;
+    for (long number = 1; std::getline(script, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        try {
+            driver.execute(line.substr(first));
+        } catch (const LineError& e) {
+            driver.print({{"error", "line " + std::to_string(number) + ": " + e.what()}});
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace ver2

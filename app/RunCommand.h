@@ -1,0 +1,12 @@
+#pragma once
+// `ver2 run`: drives one headless panel from a script, one command per line, and prints JSON
+// Lines (results, reports, errors, dumps).
+#include <istream>
+#include <ostream>
+
+namespace ver2 {
+
+// Returns 0 when every line was carried out, 1 when a line could not be.
+int runScript(std::istream& script, std::ostream& out);
+
+}  // namespace ver2

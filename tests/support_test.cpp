@@ -1,0 +1,185 @@
+// The failure convention, the report text, the INI readers and the environment lookup, on
+// fake services so each answer of the platform can be chosen.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/headless/HeadlessBackend.h"
+#include "support/BoundedArray.h"
+#include "support/FehlerMeldung.h"
+#include "support/Guard.h"
+#include "support/IniReaders.h"
+#include "support/Int16.h"
+
+namespace ver2::test {
+namespace {
+
+struct MapProfile : Profile {
+    std::map<std::string, std::string> values;  // key -> raw value, one section
+    bool fail = false;
+    int32_t getInt(const std::string&, const std::string& key, int32_t def,
+                   const std::string&) override {
+        if (fail) raise(err::PathFileAccess, "Path/File access error", "Ver2");
+        auto it = values.find(key);
+        return it == values.end() ? def : static_cast<int32_t>(std::stoll(it->second));
+    }
+    std::string getString(const std::string&, const std::string& key, const std::string&, int size,
+                          const std::string&) override {
+        if (fail) raise(err::PathFileAccess, "Path/File access error", "Ver2");
+        auto it = values.find(key);
+        return it == values.end() ? "" : it->second.substr(0, size - 1);
+    }
+};
+
+struct MapEnvironment : Environment {
+    std::map<std::string, std::string> vars;
+    std::optional<std::string> get(const std::string& name) override {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// The support routines use only the message box, the profile and the environment; the rest
+// comes from the headless backend.
+struct SupportPlatform {
+    HeadlessBackend rest;
+    RecordingMessageBox box;
+    MapProfile profile;
+    MapEnvironment env;
+    Platform platform{rest.toolkit,
+                      box,
+                      rest.screen,
+                      rest.services.pictures,
+                      rest.services.files,
+                      rest.services.scripting,
+                      rest.services.clock,
+                      profile,
+                      env};
+};
+
+TEST(ReportText, ComposesEightPiecesWithSourceRunningIntoEFunction) {
+    EXPECT_EQ(fehlerText(53, "File not found", "Ver2", "V2 BildShow Let"),
+              "Number:53 Description:File not found ESource:Ver2EFunction:V2 BildShow Let");
+    EXPECT_EQ(fehlerText(-2147221504, "", "", "PosObjekt"),
+              "Number:-2147221504 Description: ESource:EFunction:PosObjekt");
+}
+
+TEST(Guard, ReportsEachFailingStatementInOrderAndCompletesTheRoutine) {
+    RecordingMessageBox box;
+    int completed = 0;
+    {
+        Guard g{box, "V2 Test"};
+        g([] { raise(9, "Subscript out of range", "Ver2"); });
+        g([&] { ++completed; });
+        g([] { raise(-5, "first", "A"); });
+        g([] { raise(6, "Overflow", "Ver2"); });
+        g([&] { ++completed; });
+    }
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(box.reports,
+              (std::vector<std::string>{
+                  "Number:9 Description:Subscript out of range ESource:Ver2EFunction:V2 Test",
+                  "Number:-5 Description:first ESource:AEFunction:V2 Test",
+                  "Number:6 Description:Overflow ESource:Ver2EFunction:V2 Test"}));
+}
+
+TEST(Guard, FailingConditionRunsTheGuardedBranchAndAFailedAssignmentLeavesItsTarget) {
+    RecordingMessageBox box;
+    Guard g{box, "T"};
+    int target = 7;
+    g([&] { target = checked16(40000); });
+    EXPECT_EQ(target, 7);
+    bool branch = false;
+    if (g.test([&]() -> bool { raise(424, "Object required", "Ver2"); })) branch = true;
+    EXPECT_TRUE(branch);
+    EXPECT_EQ(box.reports.size(), 2u);
+}
+
+TEST(Guard, NestedRoutineReportsUnderItsOwnTagOnly) {
+    SupportPlatform s;
+    s.profile.fail = true;
+    Guard outer{s.box, "V2 WerteLesen # 71"};
+    std::string text = "untouched";
+    outer([&] { text = LoadIniString(s.platform, "S", "K", "f.ini", false); });
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(s.box.reports.size(), 1u);
+    EXPECT_EQ(s.box.reports[0],
+              "Number:75 Description:Path/File access error ESource:Ver2EFunction:LoadIniString");
+}
+
+TEST(Int16, ArithmeticOutsideTheRangeIsAnOverflowAndArraysCheckTheirBounds) {
+    EXPECT_EQ(add16(32766, 1), 32767);
+    EXPECT_THROW(add16(32767, 1), Failure);
+    EXPECT_THROW(sub16(-32768, 1), Failure);
+    EXPECT_EQ(round16(2.5), 2);
+    EXPECT_EQ(round16(3.5), 4);
+    EXPECT_EQ(floor16(-4.17), -5);
+    BoundedArray<int, 0, 1000> a;
+    a[1000] = 1;
+    try {
+        a[1001] = 1;
+        FAIL() << "index 1001 accepted";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.record().Number, 9);
+    }
+}
+
+struct IntCase {
+    const char* stored;  // nullptr: key missing
+    bool report;
+    int16_t expected;
+    bool box;
+};
+
+TEST(LoadIniInteger, KeepsTheLow16BitsAndTellsAMissingEntryOnlyWhenAsked) {
+    const IntCase cases[] = {
+        {"70000", false, 4464, false},    {"65535", false, -1, false}, {"65535", true, -1, true},
+        {nullptr, false, -1, false},      {nullptr, true, -1, true},   {"3", true, 3, false},
+        {"-32768", false, -32768, false},
+    };
+    for (const IntCase& c : cases) {
+        SupportPlatform s;
+        if (c.stored) s.profile.values["K"] = c.stored;
+        EXPECT_EQ(LoadIniInteger(s.platform, "Sec", "K", "C:\\v.ini", c.report), c.expected)
+            << (c.stored ? c.stored : "missing");
+        if (c.box)
+            EXPECT_EQ(s.box.reports,
+                      (std::vector<std::string>{
+                          "File 'C:\\v.ini' or Section [Sec] or Entry 'K' not found"}));
+        else
+            EXPECT_TRUE(s.box.reports.empty());
+    }
+}
+
+TEST(LoadIniString, CutsAt254AndTrimsNothing) {
+    SupportPlatform s;
+    s.profile.values["Long"] = std::string(300, 'x');
+    s.profile.values["Blank"] = "value  ";
+    EXPECT_EQ(LoadIniString(s.platform, "S", "Long", "f", false), std::string(254, 'x'));
+    EXPECT_EQ(LoadIniString(s.platform, "S", "Blank", "f", false), "value  ");
+    EXPECT_EQ(LoadIniString(s.platform, "S", "Missing", "f", false), "");
+    EXPECT_TRUE(s.box.reports.empty());
+    EXPECT_EQ(LoadIniString(s.platform, "S", "Missing", "f", true), "");
+    EXPECT_EQ(s.box.reports.size(), 1u);
+}
+
+TEST(GetDOSEnvironmentVariable, ReturnsTheValueWholeAndUnsetAsEmpty) {
+    SupportPlatform s;
+    s.env.vars = {{"Empty", ""},
+                  {"Blank", "/tmp "},
+                  {"Long", std::string(4095, 'a')},
+                  {"TooLong", std::string(4096, 'a')}};
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Unset"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Empty"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Blank"), "/tmp ");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Long").size(), 4095u);
+    EXPECT_TRUE(s.box.reports.empty());
+    // A value that does not fit the buffer is reported and yields the empty text.
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "TooLong"), "");
+    ASSERT_EQ(s.box.reports.size(), 1u);
+    EXPECT_NE(s.box.reports[0].find("EFunction:GetDOSEnvironmentVariable"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ver2::test
