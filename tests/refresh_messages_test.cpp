@@ -19,6 +19,9 @@ struct RowsCase {
     int count;
     int position;
     std::vector<int> rows;  // -1: row hidden
+    friend void PrintTo(const RowsCase& c, std::ostream* os) {
+        *os << "N " << c.count << " at " << c.position;
+    }
 };
 class RowMapping : public RefreshTest, public ::testing::WithParamInterface<RowsCase> {};
 

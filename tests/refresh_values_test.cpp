@@ -26,6 +26,7 @@ using ValuesReader = RefreshTest;
 struct AgeCase {
     int64_t age;
     bool stale;
+    friend void PrintTo(const AgeCase& c, std::ostream* os) { *os << "age " << c.age << " us"; }
 };
 class StaleBoundary : public RefreshTest, public ::testing::WithParamInterface<AgeCase> {};
 
@@ -143,6 +144,9 @@ struct CountCase {
     const char* count;  // nullptr: key missing
     int64_t age;
     int16_t expected;
+    friend void PrintTo(const CountCase& c, std::ostream* os) {
+        *os << (c.count ? c.count : "missing") << (c.age ? " stale" : " fresh");
+    }
 };
 class MessageCount : public RefreshTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -166,6 +170,9 @@ struct ParseCase {
     const char* value;  // nullptr: entry missing
     int16_t symbol;
     const char* text;
+    friend void PrintTo(const ParseCase& c, std::ostream* os) {
+        *os << (c.value ? c.value : "missing");
+    }
 };
 class MessageParsing : public RefreshTest, public ::testing::WithParamInterface<ParseCase> {};
 
@@ -192,6 +199,9 @@ struct ScrollCase {
     int16_t positionBefore;
     int16_t maximum, position;
     bool shown;
+    friend void PrintTo(const ScrollCase& c, std::ostream* os) {
+        *os << c.count << " messages at " << c.positionBefore << (c.age ? " stale" : "");
+    }
 };
 class ScrollRange : public RefreshTest, public ::testing::WithParamInterface<ScrollCase> {};
 
@@ -235,6 +245,7 @@ struct ResetCase {
     int failures;
     int attempts;
     std::size_t pauses;
+    friend void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.failures << " failures"; }
 };
 class AttributeReset : public RefreshTest, public ::testing::WithParamInterface<ResetCase> {};
 
