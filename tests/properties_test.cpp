@@ -48,6 +48,47 @@ TEST_F(Properties, BildInitAndBildShowStoreFalseAsGivenWithoutTestingIt) {
     EXPECT_FALSE(panel->BildShow());
 }
 
+// A 2 x 1 pixel 24-bit BMP, enough for the loader's content check.
+std::string tinyBmp() {
+    std::string b = "BM";
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto le16 = [&](uint16_t v) {
+        b.push_back(static_cast<char>(v));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    le32(62), le32(0), le32(54);                    // file size, reserved, pixel offset
+    le32(40), le32(2), le32(1), le16(1), le16(24);  // info header: size, width, height
+    le32(0), le32(8), le32(2835), le32(2835), le32(0), le32(0);
+    b.append(8, '\0');
+    return b;
+}
+
+TEST_F(Properties, BildShowBeforeBildInitReportsOnceAndTheSurfaceKeepsItsPicture) {
+    dir.write("Kastrel/KastrelVer2_1280.bmp", tinyBmp());
+    panel->setVerzeichnis(dir.str() + "/");
+    panel->setBildShow(true);
+    const auto r = reports();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], "Number:53 Description:File not found ESource:Ver2EFunction:V2 BildShow Let");
+    EXPECT_EQ(kit().surface->picture, nullptr);
+    EXPECT_TRUE(panel->BildShow());
+
+    // With the layout width known, the background named after it is shown.
+    layout().AufloesungText = "1280";
+    panel->setBildShow(false);
+    EXPECT_TRUE(reports().empty());
+    ASSERT_NE(kit().surface->picture, nullptr);
+    EXPECT_EQ(kit().surface->picture->path, dir.str() + "/Kastrel\\KastrelVer2_1280.bmp");
+
+    // A base set later is used at once; a missing file leaves the last picture.
+    panel->setVerzeichnis(dir.str() + "/elsewhere/");
+    panel->setBildShow(true);
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(kit().surface->picture->path, dir.str() + "/Kastrel\\KastrelVer2_1280.bmp");
+}
+
 // The driver: one command per line, JSON Lines out, bad lines reported and the script going on.
 std::pair<std::string, int> run(const std::string& script) {
     std::istringstream in(script);
@@ -57,20 +98,20 @@ std::pair<std::string, int> run(const std::string& script) {
 }
 
 TEST(Driver, CarriesOutEachLineAndReportsBadOnesWithTheirNumber) {
-    auto [out, status] = run(
-        "# a comment\n"
-        "\n"
-        "put Temp 3\n"
-        "get Temp\n"
-        "getid 0x68030004\n"
-        "put Verzeichnis  C:\\a b\\\n"
-        "get Verzeichnis\n"
-        "get DatenLesen\n"
-        "put Temp 40000\n"
-        "put BildInit maybe\n"
-        "put Nothing 1\n"
-        "frobnicate\n"
-        "get BildInit\n");
+    auto [out, status] =
+        run("# a comment\n"
+            "\n"
+            "put Temp 3\n"
+            "get Temp\n"
+            "getid 0x68030004\n"
+            "put Verzeichnis  C:\\a b\\\n"
+            "get Verzeichnis\n"
+            "get DatenLesen\n"
+            "put Temp 40000\n"
+            "put BildInit maybe\n"
+            "put Nothing 1\n"
+            "frobnicate\n"
+            "get BildInit\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out,
               "{\"get\":\"Temp\",\"value\":3}\n"

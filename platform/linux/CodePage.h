@@ -1,7 +1,9 @@
 #pragma once
 // Conversion between the panel's UTF-8 text and the system's single-byte code page (setting
 // VER2_CODEPAGE, default WINDOWS-1252), through iconv. Bytes that cannot be converted become
-// "?" rather than failing.
+// "?" rather than failing. Pure ASCII text passes through without a conversion.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -9,8 +11,8 @@ namespace ver2 {
 
 class CodePage {
 public:
-    explicit CodePage(std::string name);
-    CodePage();  // from VER2_CODEPAGE
+    explicit CodePage(std::string name);  // an unknown name falls back to WINDOWS-1252
+    CodePage();                           // from VER2_CODEPAGE
     ~CodePage();
     CodePage(const CodePage&) = delete;
     CodePage& operator=(const CodePage&) = delete;
@@ -21,8 +23,23 @@ public:
 
 private:
     std::string name_;
-    void* toUtf8_;    // iconv_t
-    void* fromUtf8_;  // iconv_t
+    void* toUtf8_;              // iconv_t
+    void* fromUtf8_;            // iconv_t
+    mutable std::mutex mutex_;  // the conversion state of iconv is not shared safely
+};
+
+// A code page handed in by the owner of the services, or one of its own from VER2_CODEPAGE,
+// for services that can also be made on their own.
+class CodePageRef {
+public:
+    CodePageRef() : own_(std::make_shared<CodePage>()), cp_(own_.get()) {}
+    CodePageRef(const CodePage& cp) : cp_(&cp) {}  // implicit by intent
+    const CodePage& operator*() const { return *cp_; }
+    const CodePage* operator->() const { return cp_; }
+
+private:
+    std::shared_ptr<const CodePage> own_;
+    const CodePage* cp_;
 };
 
 }  // namespace ver2

@@ -1,6 +1,5 @@
 #pragma once
 // The Linux implementations of the panel's non-display services.
-#include <map>
 #include <memory>
 #include <string>
 
@@ -28,9 +27,15 @@ public:
 // Converts a POSIX time to the panel's date-time (see DateTime).
 DateTime fromUnix(int64_t seconds, int64_t nanoseconds = 0);
 
+// "Scripting.FileSystemObject" only; its files are looked up by path and stat'ed when asked.
 class LinuxScripting : public Scripting {
 public:
+    LinuxScripting() = default;
+    explicit LinuxScripting(const CodePage& cp) : cp_(cp) {}
     std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
+
+private:
+    CodePageRef cp_;
 };
 
 // The profile reader with the Windows profile-file rules; a parse cache per file, validated
@@ -55,6 +60,7 @@ private:
 class LinuxFiles : public Files {
 public:
     LinuxFiles();
+    explicit LinuxFiles(const CodePage& cp);
     ~LinuxFiles() override;
     int16_t getAttributes(const std::string& path) override;
     void setAttributesNormal(const std::string& path) override;
@@ -69,7 +75,12 @@ private:
 // Checks picture files by content (GIF or BMP signature and a sane header) without decoding.
 class FilePictureLoader : public PictureLoader {
 public:
+    FilePictureLoader() = default;
+    explicit FilePictureLoader(const CodePage& cp) : cp_(cp) {}
     Picture load(const std::string& path) override;
+
+private:
+    CodePageRef cp_;
 };
 
 // All of them, for a backend to hand out.
@@ -77,10 +88,10 @@ struct LinuxServices {
     CodePage codePage;
     LinuxEnvironment environment{codePage};
     SystemClock clock;
-    LinuxScripting scripting;
+    LinuxScripting scripting{codePage};
     ProfileReader profile{codePage};
-    LinuxFiles files;
-    FilePictureLoader pictures;
+    LinuxFiles files{codePage};
+    FilePictureLoader pictures{codePage};
 };
 
 }  // namespace ver2

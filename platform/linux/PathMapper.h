@@ -6,6 +6,12 @@
 
 namespace ver2 {
 
+class CodePage;
+
+// Never throws; a path that matches nothing comes back as spelled (after the mapping above).
 std::string toNativePath(const std::string& windowsPath);
+
+// The same for a path the panel holds as UTF-8: converted to the code page, then mapped.
+std::string toNativePath(const std::string& utf8Path, const CodePage& cp);
 
 }  // namespace ver2

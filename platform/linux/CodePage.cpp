@@ -1,0 +1,91 @@
+#include "platform/linux/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/linux/Ascii.h"
+
+namespace ver2 {
+
+namespace {
+
+constexpr const char* kDefault = "WINDOWS-1252";
+const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+// Length of the (possibly broken) UTF-8 sequence at the start of s, at least 1: the lead byte
+// and the continuation bytes that follow it, up to what the lead byte announces.
+std::size_t sequenceLength(const char* s, std::size_t left) {
+    const auto lead = static_cast<unsigned char>(*s);
+    const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t n = 1;
+    while (n < want && n < left && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+// Converts all of `in`; a character that cannot be converted becomes "?" and is skipped.
+std::string convert(void* handle, std::string_view in, bool inputIsUtf8) {
+    auto cd = static_cast<iconv_t>(handle);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 3 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size(), used = 0;
+    while (left > 0) {
+        char* dst = out.data() + used;
+        std::size_t room = out.size() - used;
+        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+        used = static_cast<std::size_t>(dst - out.data());
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (used == out.size()) out.resize(out.size() * 2);
+        out[used++] = '?';
+        const std::size_t skip = inputIsUtf8 ? sequenceLength(src, left) : 1;
+        src += skip;
+        left -= skip;
+    }
+    out.resize(used);
+    return out;
+}
+
+}  // namespace
+
+CodePage::CodePage(std::string name) : name_(std::move(name)) {
+    toUtf8_ = iconv_open("UTF-8", name_.c_str());
+    fromUtf8_ = iconv_open(name_.c_str(), "UTF-8");
+    if (toUtf8_ == kNone || fromUtf8_ == kNone) {
+        if (toUtf8_ != kNone) iconv_close(static_cast<iconv_t>(toUtf8_));
+        if (fromUtf8_ != kNone) iconv_close(static_cast<iconv_t>(fromUtf8_));
+        name_ = kDefault;
+        toUtf8_ = iconv_open("UTF-8", kDefault);
+        fromUtf8_ = iconv_open(kDefault, "UTF-8");
+    }
+}
+
+CodePage::CodePage()
+    : CodePage([] {
+          const char* env = std::getenv("VER2_CODEPAGE");
+          return std::string(env && *env ? env : kDefault);
+      }()) {}
+
+CodePage::~CodePage() {
+    iconv_close(static_cast<iconv_t>(toUtf8_));
+    iconv_close(static_cast<iconv_t>(fromUtf8_));
+}
+
+std::string CodePage::toUtf8(std::string_view bytes) const {
+    if (ascii::isPure(bytes)) return std::string(bytes);
+    std::lock_guard lock(mutex_);
+    return convert(toUtf8_, bytes, false);
+}
+
+std::string CodePage::fromUtf8(std::string_view text) const {
+    if (ascii::isPure(text)) return std::string(text);
+    std::lock_guard lock(mutex_);
+    return convert(fromUtf8_, text, true);
+}
+
+}  // namespace ver2

@@ -1,0 +1,136 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Failure.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/linux/PathMapper.h"
+#include "platform/linux/PosixFile.h"
+
+namespace ver2 {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the rest dropped
+
+[[noreturn]] void raiseMissing() {
+    raise(err::FileNotFound, "File not found", "Ver2");
+}
+[[noreturn]] void raiseAccess() {
+    raise(err::PathFileAccess, "Path/File access error", "Ver2");
+}
+
+struct stat statOrRaise(const std::string& nativePath) {
+    struct stat st;
+    if (::stat(nativePath.c_str(), &st) == 0) return st;
+    if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
+    raiseAccess();
+}
+
+// Lines of a text file in the code page, each converted to UTF-8 without its line end.
+class LineReader : public TextReader {
+public:
+    LineReader(UniqueFd fd, CodePageRef cp)
+        : fd_(std::move(fd)), cp_(std::move(cp)), buf_(kMaxLine) {}
+
+    bool readLine(std::string& line) override {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == len_ && !fill()) break;
+            any = true;
+            const char* start = buf_.data() + pos_;
+            const auto* lf = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+            const std::size_t take = lf ? static_cast<std::size_t>(lf - start) : len_ - pos_;
+            line.append(start, std::min(take, kMaxLine - line.size()));
+            pos_ += take + (lf ? 1 : 0);
+            if (lf) break;
+        }
+        if (!any) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = cp_->toUtf8(line);
+        return true;
+    }
+
+private:
+    bool fill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buf_.data(), buf_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) raiseAccess();
+            pos_ = 0;
+            len_ = static_cast<std::size_t>(n);
+            return n > 0;
+        }
+    }
+
+    UniqueFd fd_;
+    CodePageRef cp_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+};
+
+}  // namespace
+
+struct LinuxFiles::Impl {
+    // Per native path: the stamp recorded by the last reset, and the one the last attribute
+    // read saw (what the next reset records).
+    struct Marks {
+        std::optional<FileStamp> reset, seen;
+    };
+    CodePageRef cp;
+    std::unordered_map<std::string, Marks> marks;
+};
+
+LinuxFiles::LinuxFiles() : impl_(std::make_unique<Impl>()) {}
+LinuxFiles::LinuxFiles(const CodePage& cp) : impl_(std::make_unique<Impl>(Impl{cp, {}})) {}
+LinuxFiles::~LinuxFiles() = default;
+
+// Read-only when this process cannot write it, hidden for a leading dot, directory, and archive
+// when the file changed since the last reset (or was never reset).
+int16_t LinuxFiles::getAttributes(const std::string& path) {
+    const std::string nativePath = toNativePath(path, *impl_->cp);
+    const struct stat st = statOrRaise(nativePath);
+    int16_t flags = 0;
+    if (::access(nativePath.c_str(), W_OK) != 0) flags |= attr::ReadOnly;
+    if (isHiddenName(nativePath)) flags |= attr::Hidden;
+    if (S_ISDIR(st.st_mode)) flags |= attr::Directory;
+    Impl::Marks& m = impl_->marks[nativePath];
+    m.seen = stampOf(st);
+    if (m.reset != m.seen) flags |= attr::Archive;
+    return flags;
+}
+
+// Records the stamp the last attribute read saw, not the current one: a write that landed
+// since then keeps the archive flag set for the next read. The file itself is not touched.
+void LinuxFiles::setAttributesNormal(const std::string& path) {
+    const std::string nativePath = toNativePath(path, *impl_->cp);
+    const struct stat st = statOrRaise(nativePath);
+    Impl::Marks& m = impl_->marks[nativePath];
+    m.reset = m.seen ? *m.seen : stampOf(st);
+}
+
+bool LinuxFiles::isPlainFile(const std::string& path) {
+    const std::string nativePath = toNativePath(path, *impl_->cp);
+    struct stat st;
+    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !isHiddenName(nativePath);
+}
+
+std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
+    UniqueFd fd;
+    struct stat st;
+    switch (openRegular(toNativePath(path, *impl_->cp), fd, st)) {
+        case OpenResult::Opened:
+            return std::make_unique<LineReader>(std::move(fd), impl_->cp);
+        case OpenResult::Missing:
+            raiseMissing();
+        default:
+            raiseAccess();
+    }
+}
+
+}  // namespace ver2

@@ -1,0 +1,55 @@
+#include <sys/stat.h>
+
+#include "platform/Failure.h"
+#include "platform/linux/Ascii.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/linux/PathMapper.h"
+
+namespace ver2 {
+
+namespace {
+
+// The file's status; a missing file and a directory are both "File not found", as GetFile says.
+struct stat statFile(const std::string& nativePath) {
+    struct stat st;
+    if (::stat(nativePath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        raise(err::FileNotFound, "File not found", "Scripting");
+    return st;
+}
+
+class LinuxScriptFile : public ScriptFile {
+public:
+    explicit LinuxScriptFile(std::string nativePath) : path_(std::move(nativePath)) {}
+    // Read when asked, so a write after the lookup is seen.
+    DateTime dateLastModified() override {
+        const struct stat st = statFile(path_);
+        return fromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    }
+
+private:
+    std::string path_;
+};
+
+class LinuxFileSystemObject : public FileSystemObject {
+public:
+    explicit LinuxFileSystemObject(CodePageRef cp) : cp_(std::move(cp)) {}
+    std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
+        std::string nativePath = toNativePath(path, *cp_);
+        statFile(nativePath);
+        return std::make_unique<LinuxScriptFile>(std::move(nativePath));
+    }
+
+private:
+    CodePageRef cp_;
+};
+
+}  // namespace
+
+// Class names are not case-sensitive, as in the registry they come from.
+std::unique_ptr<FileSystemObject> LinuxScripting::createObject(const std::string& progId) {
+    if (!ascii::equalNoCase(progId, "Scripting.FileSystemObject"))
+        raise(err::CannotCreateObject, "ActiveX component can't create object", "Scripting");
+    return std::make_unique<LinuxFileSystemObject>(cp_);
+}
+
+}  // namespace ver2

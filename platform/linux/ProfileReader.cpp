@@ -1,0 +1,204 @@
+// The profile reader, with the rules of the Windows profile functions:
+// - lines end at LF, CR or CR LF; blanks (space, tab, CR, VT, FF, Ctrl-Z) are trimmed; a NUL
+//   ends a line's content;
+// - "[name]" opens a section (name up to the last "]"); "[name" without "]" does not;
+// - "key=value" is an entry (split at the first "="); ";" starts a comment line;
+// - names match without regard to ASCII case; the first section and the first key win;
+// - one pair of matching quotes around the value is removed; an empty value is not found;
+// - a UTF-8 byte-order mark makes the file UTF-8, otherwise it is in the configured code page.
+#include <sys/stat.h>
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/linux/Ascii.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/linux/PathMapper.h"
+#include "platform/linux/PosixFile.h"
+
+namespace ver2 {
+
+namespace {
+
+constexpr std::size_t kMaxCachedFiles = 64;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One parsed file: the first section of each (lower-cased) name, and in it the first value of
+// each (lower-cased) key, trimmed but still quoted.
+struct ParsedFile {
+    bool utf8 = false;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections;
+};
+
+ParsedFile parse(std::string_view text) {
+    ParsedFile file;
+    if (text.substr(0, kBom.size()) == kBom) {
+        file.utf8 = true;
+        text.remove_prefix(kBom.size());
+    }
+    // Entries before the first section, and in a repeated section, are never looked up.
+    std::unordered_map<std::string, std::string>* current = nullptr;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        std::string_view line = text.substr(0, end);
+        const std::size_t next = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+        text.remove_prefix(std::min(next, text.size()));
+
+        line = trim(line.substr(0, line.find('\0')));
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.rfind(']');
+            if (close != std::string_view::npos) {
+                auto [it, isNew] =
+                    file.sections.try_emplace(ascii::lowered(trim(line.substr(1, close - 1))));
+                current = isNew ? &it->second : nullptr;
+                continue;
+            }
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || current == nullptr) continue;
+        current->try_emplace(ascii::lowered(trim(line.substr(0, eq))), trim(line.substr(eq + 1)));
+    }
+    return file;
+}
+
+// The value without one pair of matching quotes around it.
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Leading blanks, a sign, "0x" for hexadecimal or decimal digits, up to the first other
+// character; no digits gives 0. Wraps modulo 2^32.
+int32_t parseInt(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    uint32_t value = 0;
+    auto digit = [](char c, uint32_t base) -> int {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
+        return d < static_cast<int>(base) ? d : -1;
+    };
+    uint32_t base = 10;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) base = 16, i += 2;
+    for (; i < s.size() && digit(s[i], base) >= 0; ++i)
+        value = value * base + static_cast<uint32_t>(digit(s[i], base));
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+}  // namespace
+
+struct ProfileReader::Impl {
+    struct Cached {
+        FileStamp stamp;
+        ParsedFile parsed;
+    };
+    const CodePage& cp;
+    std::size_t sizeCap;
+    std::unordered_map<std::string, Cached> cache;  // by native path
+
+    // The file as it is now, parsed; null when it is missing, not a regular file, over the
+    // size cap or unreadable.
+    const ParsedFile* load(const std::string& nativePath) {
+        struct stat st;
+        if (::stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::size_t>(st.st_size) > sizeCap) {
+            cache.erase(nativePath);
+            return nullptr;
+        }
+        if (auto it = cache.find(nativePath); it != cache.end() && it->second.stamp == stampOf(st))
+            return &it->second.parsed;
+        cache.erase(nativePath);
+        std::optional<std::string> bytes = readAll(nativePath, st);
+        if (!bytes) return nullptr;
+        if (cache.size() >= kMaxCachedFiles) cache.clear();
+        Cached& entry = cache[nativePath];
+        entry = {stampOf(st), parse(*bytes)};
+        return &entry.parsed;
+    }
+
+    // The whole file, read through a non-blocking descriptor and never beyond the size cap.
+    // `st` becomes the status of the file read.
+    std::optional<std::string> readAll(const std::string& nativePath, struct stat& st) const {
+        UniqueFd fd;
+        if (openRegular(nativePath, fd, st) != OpenResult::Opened) return std::nullopt;
+        std::string data(std::min<std::size_t>(st.st_size, sizeCap) + 1, '\0');
+        std::size_t used = 0;
+        for (;;) {
+            if (used == data.size()) {
+                if (used > sizeCap) return std::nullopt;
+                data.resize(std::min(data.size() * 2, sizeCap + 1));
+            }
+            const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        data.resize(used);
+        return data;
+    }
+
+    // The raw value (in the file's encoding, quotes removed), or nullopt when it is not found or
+    // empty. `utf8` tells the file's encoding.
+    std::optional<std::string> lookup(const std::string& section, const std::string& key,
+                                      const std::string& file, bool& utf8) {
+        const ParsedFile* parsed = load(toNativePath(file, cp));
+        if (!parsed) return std::nullopt;
+        utf8 = parsed->utf8;
+        auto name = [&](const std::string& s) {
+            return ascii::lowered(trim(utf8 ? s : cp.fromUtf8(s)));
+        };
+        const auto sec = parsed->sections.find(name(section));
+        if (sec == parsed->sections.end()) return std::nullopt;
+        const auto entry = sec->second.find(name(key));
+        if (entry == sec->second.end()) return std::nullopt;
+        const std::string_view value = unquote(entry->second);
+        if (value.empty()) return std::nullopt;
+        return std::string(value);
+    }
+};
+
+ProfileReader::ProfileReader(const CodePage& cp, std::size_t sizeCap)
+    : impl_(std::make_unique<Impl>(Impl{cp, sizeCap, {}})) {}
+
+ProfileReader::~ProfileReader() = default;
+
+int32_t ProfileReader::getInt(const std::string& section, const std::string& key,
+                              int32_t defaultValue, const std::string& file) {
+    bool utf8 = false;
+    const std::optional<std::string> value = impl_->lookup(section, key, file, utf8);
+    return value ? parseInt(*value) : defaultValue;
+}
+
+// The default is never returned: a missing or empty entry reads as empty, as the panel expects.
+std::string ProfileReader::getString(const std::string& section, const std::string& key,
+                                     const std::string& /*defaultValue*/, int bufferSize,
+                                     const std::string& file) {
+    bool utf8 = false;
+    std::optional<std::string> value = impl_->lookup(section, key, file, utf8);
+    if (!value || bufferSize <= 1) return {};
+    std::size_t keep = std::min(value->size(), static_cast<std::size_t>(bufferSize - 1));
+    if (utf8 && keep < value->size())
+        while (keep > 0 && (static_cast<unsigned char>((*value)[keep]) & 0xC0) == 0x80) --keep;
+    value->resize(keep);
+    return utf8 ? *value : impl_->cp.toUtf8(*value);
+}
+
+}  // namespace ver2
