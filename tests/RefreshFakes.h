@@ -15,7 +15,7 @@
 #include "platform/headless/HeadlessToolkit.h"
 #include "support/Layout.h"
 
-namespace ver2::test {
+namespace ver2::test::refresh {
 
 inline constexpr int64_t kSecond = 1'000'000;  // DateTime units
 inline constexpr int64_t kMinute = 60 * kSecond;
@@ -183,4 +183,4 @@ class RefreshTest : public ::testing::Test {
     std::unique_ptr<Ver2> panel;
 };
 
-}  // namespace ver2::test
+}  // namespace ver2::test::refresh

@@ -3,7 +3,7 @@
 
 #include "tests/RefreshFakes.h"
 
-namespace ver2::test {
+namespace ver2::test::refresh {
 
 namespace {
 std::vector<std::string> expectedRows(std::vector<int> numbers) {
@@ -202,4 +202,4 @@ TEST_F(MessageList, FailingVisibilityReadShowsTheRowAgain) {
     EXPECT_FALSE(row(5).visible);
 }
 
-}  // namespace ver2::test
+}  // namespace ver2::test::refresh

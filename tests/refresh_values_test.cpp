@@ -4,7 +4,7 @@
 
 #include "tests/RefreshFakes.h"
 
-namespace ver2::test {
+namespace ver2::test::refresh {
 
 namespace {
 const std::string kWarning = "Last entry is older then 20 minutes";
@@ -408,4 +408,4 @@ TEST_F(ValuesReader, RereadWithUnchangedValuesWritesOnlyTheScrollBarRange) {
     EXPECT_EQ(kit.takeWrites(), 3) << "maximum, position and refresh only";
 }
 
-}  // namespace ver2::test
+}  // namespace ver2::test::refresh
