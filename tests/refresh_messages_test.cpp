@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RowMapping,
                                            RowsCase{12, 3, {10, 9, 8, 7, 6, 5, 4, 3}},
                                            RowsCase{12, 5, {8, 7, 6, 5, 4, 3, 2, 1}}));
 
-TEST_F(MessageList, DISABLED_RowsCarryTheSymbolOfTheirMessage) {
+TEST_F(MessageList, RowsCarryTheSymbolOfTheirMessage) {
     init();
     profile.values = {{"NO_OF_MESSAGES", "3"},
                       {"MESSAGE_1", "1one"},
@@ -94,7 +94,7 @@ TEST_F(MessageList, ScrollingRedrawsTheRowsWithoutReadingTheValuesFile) {
     EXPECT_EQ(f().MeldungAnzahl, 12);
 }
 
-TEST_F(MessageList, DISABLED_ShrunkListHidesRowsButKeepsTheirCaptionsAndSymbols) {
+TEST_F(MessageList, ShrunkListHidesRowsButKeepsTheirCaptionsAndSymbols) {
     init();
     messages(10);
     refresh();
@@ -116,7 +116,7 @@ TEST_F(MessageList, DISABLED_ShrunkListHidesRowsButKeepsTheirCaptionsAndSymbols)
     EXPECT_EQ(sym(6).picture, oldSymbol) << "the symbol was rewritten though the text was equal";
 }
 
-TEST_F(MessageList, DISABLED_EqualTextsKeepTheFirstSymbolWhenScrolled) {
+TEST_F(MessageList, EqualTextsKeepTheFirstSymbolWhenScrolled) {
     init();
     messages(9);
     profile.values["MESSAGE_9"] = "1Same";
@@ -158,7 +158,7 @@ TEST_F(MessageList, FailingPositionReadFailsEveryStepThatMapsARow) {
     EXPECT_EQ(kit.takeWrites(), 0);
 }
 
-TEST_F(MessageList, DISABLED_SymbolOutsideThePicturesShowsTheTextWithThePreviousSymbol) {
+TEST_F(MessageList, SymbolOutsideThePicturesShowsTheTextWithThePreviousSymbol) {
     init();
     profile.values = {{"NO_OF_MESSAGES", "1"}, {"MESSAGE_1", "1first"}};
     refresh();

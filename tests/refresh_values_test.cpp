@@ -123,8 +123,7 @@ TEST_F(ValuesReader, SkippedReadBlockReadsNothingButStillShowsANewTemp) {
     refresh();
     EXPECT_EQ(profile.reads, reads) << "values read although the file was not written";
     EXPECT_EQ(kit.pictureBox(1)->backColor, 0x00FFFF);
-    // The cabinet's field colour, and its picture when the colour and grey names differ.
-    EXPECT_EQ(kit.takeWrites(), f().BildFarbig[1] == f().BildGrau[1] ? 1 : 2);
+    EXPECT_EQ(kit.takeWrites(), 2) << "only the cabinet's field colour and picture";
     refresh();
     EXPECT_EQ(kit.takeWrites(), 0) << "a refresh that finds nothing new wrote something";
     EXPECT_TRUE(reports().empty());
