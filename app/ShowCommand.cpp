@@ -81,7 +81,12 @@ void printText(std::ostream& out, const Ver2& panel, HeadlessBackend& backend, c
         const HeadlessPictureBox& box = *kit.pictureBox(i);
         out << "  " << i << " " << pad(kItems[i - 1], 16) << "status "
             << pad(std::to_string(f.DiagStatus[i]), 7) << "field "
-            << pad(colourName(box.backColor), 11) << "picture " << pictureName(box.picture) << "\n";
+            << pad(colourName(box.backColor), 11) << "picture " << pictureName(box.picture);
+        // A picture that could not be loaded leaves the box as it was; name what was asked for.
+        const std::string& wanted = f.LetztesBild[i];
+        if (!wanted.empty() && (!box.picture || box.picture->path != wanted))
+            out << " (" << pictureName(std::make_shared<PictureData>(wanted)) << " not loaded)";
+        out << "\n";
     }
 
     const HeadlessLabel& charge = *kit.label("BatterieProz", 0);
