@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/RunCommand.h"
+#include "app/ShowCommand.h"
 #ifdef VER2_HAS_GUI
 #include "app/GuiCommand.h"
 #endif
@@ -17,31 +18,47 @@ int main(int argc, char** argv) {
         "run", "Drive a headless panel from a script (one command per line) and print JSON Lines");
     run->add_option("FILE", script, "Script file, or - for standard input")->capture_default_str();
 
-    std::string base, screen, screenshot;
+    std::string guiBase, guiScreen, screenshot;
     int cabinet = 1, interval = 1000;
     CLI::App* gui =
         app.add_subcommand("gui", "Show the panel in a window (or render a screenshot)");
-    gui->add_option("--base", base, "Base directory of the pictures (default: the project's)");
+    gui->add_option("--base", guiBase, "Base directory of the pictures (default: the project's)");
     gui->add_option("--cabinet", cabinet, "Cabinet status handed to Temp")
         ->capture_default_str()
         ->check(CLI::Range(-32768, 32767));
     gui->add_option("--interval", interval, "Refresh period in milliseconds")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    gui->add_option("--screen", screen, "Lay out for a screen of WxH pixels, e.g. 800x600");
+    gui->add_option("--screen", guiScreen, "Lay out for a screen of WxH pixels, e.g. 800x600");
     gui->add_option("--screenshot", screenshot, "Write a PNG after the first refresh and exit");
+
+    ver2::ShowOptions show;
+    std::string screen;
+    CLI::App* showCmd = app.add_subcommand(
+        "show", "Set up a headless panel as a host does, refresh once and print what it shows");
+    showCmd
+        ->add_option("--base", show.base,
+                     "Base directory of the installation, with its trailing separator "
+                     "(examples/install/); used as given")
+        ->capture_default_str();
+    showCmd->add_option("--cabinet", show.cabinet, "Cabinet status passed as Temp")
+        ->capture_default_str();
+    showCmd->add_option("--screen", screen, "Screen as WIDTHxHEIGHT[@TWIPSPERPIXEL]")
+        ->default_str("1280x1024@15");
+    showCmd->add_flag("--json", show.json, "Print the panel dump as JSON instead");
 
     CLI11_PARSE(app, argc, argv);
 
     if (gui->parsed()) {
 #ifdef VER2_HAS_GUI
         ver2::GuiOptions o;
-        o.base = base;
+        o.base = guiBase;
         o.cabinet = static_cast<int16_t>(cabinet);
         o.intervalMs = interval;
         o.screenshot = screenshot;
-        if (!screen.empty() && !ver2::parseScreenSize(screen, o.screenWidth, o.screenHeight)) {
-            std::cerr << "ver2 gui: --screen \"" << screen
+        if (!guiScreen.empty() &&
+            !ver2::parseScreenSize(guiScreen, o.screenWidth, o.screenHeight)) {
+            std::cerr << "ver2 gui: --screen \"" << guiScreen
                       << "\" is not a size: give WIDTHxHEIGHT in pixels, e.g. 800x600\n";
             return 2;
         }
@@ -50,6 +67,16 @@ int main(int argc, char** argv) {
         std::cerr << "ver2 gui: this build has no window backend: configure with -DVER2_QT=ON\n";
         return 2;
 #endif
+    }
+
+    if (showCmd->parsed()) {
+        if (!screen.empty()) {
+            if (auto problem = ver2::parseScreen(screen, show)) {
+                std::cerr << "ver2 show: " << *problem << "\n";
+                return 2;
+            }
+        }
+        return ver2::runShow(show, std::cout, std::cerr);
     }
 
     if (run->parsed()) {
