@@ -83,14 +83,22 @@ struct OffscreenApp {
                 configured = true;
             }
             qputenv("QT_QPA_PLATFORM", platform);
+            choosePlatform = true;
         }
         static int argc = 1;
         static char name[] = "ver2";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
     }
+    // The platform choice names the screen file, which goes with this object: take it back so
+    // that a later rendering in the same process chooses afresh.
+    ~OffscreenApp() {
+        app.reset();
+        if (choosePlatform) qunsetenv("QT_QPA_PLATFORM");
+    }
     QTemporaryFile config;
     bool configured = false;  // the platform's own screen has the wanted size
+    bool choosePlatform = false;
     std::unique_ptr<QApplication> app;
 };
 

@@ -6,6 +6,7 @@
 #include "app/RunCommand.h"
 #include "app/ShowCommand.h"
 #ifdef VER2_HAS_GUI
+#include "app/DemoCommand.h"
 #include "app/GuiCommand.h"
 #endif
 
@@ -31,6 +32,21 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     gui->add_option("--screen", guiScreen, "Lay out for a screen of WxH pixels, e.g. 800x600");
     gui->add_option("--screenshot", screenshot, "Write a PNG after the first refresh and exit");
+
+    ver2::DemoOptions demo;
+    CLI::App* demoCmd = app.add_subcommand("demo",
+                                           "Run the monitoring service and show the panel: a "
+                                           "window, or screenshots without a display");
+    demoCmd->add_option("--base", demo.base,
+                        "Base directory of the pictures (default: the project's)");
+    demoCmd->add_option("--shots", demo.shotsDir,
+                        "Directory for the screenshots without a display (default: a new one)");
+    demoCmd
+        ->add_option("--dwell", demo.dwellSeconds, "Seconds per simulated scenario in the window")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    demoCmd->add_flag("--simulate", demo.simulate,
+                      "Use the simulated scenarios even where the machine has sensors");
 
     ver2::ShowOptions show;
     std::string screen;
@@ -65,6 +81,15 @@ int main(int argc, char** argv) {
         return ver2::runGui(o);
 #else
         std::cerr << "ver2 gui: this build has no window backend: configure with -DVER2_QT=ON\n";
+        return 2;
+#endif
+    }
+
+    if (demoCmd->parsed()) {
+#ifdef VER2_HAS_GUI
+        return ver2::runDemo(demo);
+#else
+        std::cerr << "ver2 demo: this build has no window backend: configure with -DVER2_QT=ON\n";
         return 2;
 #endif
     }
