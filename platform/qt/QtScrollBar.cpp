@@ -46,18 +46,6 @@ FramedScrollBar& widgetOf(QWidget& w) {
     return static_cast<FramedScrollBar&>(w);
 }
 
-int16_t int16Value(const Variant& v) {
-    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i;
-    if (const bool* b = std::get_if<bool>(&v)) return *b ? -1 : 0;
-    raise(err::InvalidPropertyValue, "Invalid property value", "ScrollBar");
-}
-
-bool boolValue(const Variant& v) {
-    if (const bool* b = std::get_if<bool>(&v)) return *b;
-    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
-    raise(err::InvalidPropertyValue, "Invalid property value", "ScrollBar");
-}
-
 [[noreturn]] void unknown() {
     raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
 }
@@ -135,28 +123,28 @@ void QtScrollBar::setProperty(int32_t dispid, const Variant& value) {
     FramedScrollBar& w = widgetOf(live());
     switch (dispid) {
         case scrollbar::Position:
-            position = int16Value(value);
+            position = toInt16(value, "ScrollBar");
             showRange();
             break;
         case scrollbar::Maximum:
-            maximum = int16Value(value);
+            maximum = toInt16(value, "ScrollBar");
             showRange();
             break;
         case scrollbar::FrameThickness:
-            frameThickness = int16Value(value);
+            frameThickness = toInt16(value, "ScrollBar");
             w.setFrame(frameThickness);
             break;
         case scrollbar::Refresh:
             // Every property shows at once; a refresh has nothing left to draw.
-            boolValue(value);
+            toBool(value, "ScrollBar");
             ++refreshes;
             break;
         case scrollbar::Enabled:
-            enabled = boolValue(value);
+            enabled = toBool(value, "ScrollBar");
             w.bar()->setEnabled(enabled);
             break;
         case scrollbar::Visible:
-            visible = boolValue(value);
+            visible = toBool(value, "ScrollBar");
             w.setVisible(visible);
             break;
         default:
