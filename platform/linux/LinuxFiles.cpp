@@ -24,9 +24,10 @@ constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the r
     raise(err::PathFileAccess, "Path/File access error", "Ver2");
 }
 
-struct stat statOrRaise(const std::string& nativePath) {
+// The mapped path of a panel path and its status.
+struct stat statOrRaise(const std::string& path, const CodePage& cp, std::string& nativePath) {
     struct stat st;
-    if (::stat(nativePath.c_str(), &st) == 0) return st;
+    if (statNativePath(path, cp, nativePath, st) == 0) return st;
     if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
     raiseAccess();
 }
@@ -93,8 +94,8 @@ LinuxFiles::~LinuxFiles() = default;
 // Read-only when this process cannot write it, hidden for a leading dot, directory, and archive
 // when the file changed since the last reset (or was never reset).
 int16_t LinuxFiles::getAttributes(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
-    const struct stat st = statOrRaise(nativePath);
+    std::string nativePath;
+    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
     int16_t flags = 0;
     if (::access(nativePath.c_str(), W_OK) != 0) flags |= attr::ReadOnly;
     if (isHiddenName(nativePath)) flags |= attr::Hidden;
@@ -108,8 +109,8 @@ int16_t LinuxFiles::getAttributes(const std::string& path) {
 // Records the stamp the last attribute read saw, not the current one: a write that landed
 // since then keeps the archive flag set for the next read. The file itself is not touched.
 void LinuxFiles::setAttributesNormal(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
-    const struct stat st = statOrRaise(nativePath);
+    std::string nativePath;
+    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.reset = m.seen ? *m.seen : stampOf(st);
 }

@@ -114,10 +114,11 @@ struct ProfileReader::Impl {
     std::unordered_map<std::string, Cached> cache;  // by native path
 
     // The file as it is now, parsed; null when it is missing, not a regular file, over the
-    // size cap or unreadable.
-    const ParsedFile* load(const std::string& nativePath) {
+    // size cap or unreadable. One stat when the cached parse is still the file's.
+    const ParsedFile* load(const std::string& file) {
+        std::string nativePath;
         struct stat st;
-        if (::stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (statNativePath(file, cp, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::size_t>(st.st_size) > sizeCap) {
             cache.erase(nativePath);
             return nullptr;
@@ -159,7 +160,7 @@ struct ProfileReader::Impl {
     // empty. `utf8` tells the file's encoding.
     std::optional<std::string> lookup(const std::string& section, const std::string& key,
                                       const std::string& file, bool& utf8) {
-        const ParsedFile* parsed = load(toNativePath(file, cp));
+        const ParsedFile* parsed = load(file);
         if (!parsed) return std::nullopt;
         utf8 = parsed->utf8;
         auto name = [&](const std::string& s) {
