@@ -82,6 +82,8 @@ struct LinuxFiles::Impl {
     // read saw (what the next reset records).
     struct Marks {
         std::optional<FileStamp> reset, seen;
+        std::optional<FileStamp> accessChecked;  // the state whose write permission is known
+        bool readOnly = false;
     };
     CodePageRef cp;
     std::unordered_map<std::string, Marks> marks;
@@ -96,12 +98,19 @@ LinuxFiles::~LinuxFiles() = default;
 int16_t LinuxFiles::getAttributes(const std::string& path) {
     std::string nativePath;
     const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
-    int16_t flags = 0;
-    if (::access(nativePath.c_str(), W_OK) != 0) flags |= attr::ReadOnly;
-    if (isHiddenName(nativePath)) flags |= attr::Hidden;
-    if (S_ISDIR(st.st_mode)) flags |= attr::Directory;
     Impl::Marks& m = impl_->marks[nativePath];
     m.seen = stampOf(st);
+    // A change of mode, owner or ACL gives the file a new status-change time, so the write
+    // permission is asked again only for a file in a new state; a refresh that finds the file
+    // unchanged costs a single stat.
+    if (m.accessChecked != m.seen) {
+        m.readOnly = ::access(nativePath.c_str(), W_OK) != 0;
+        m.accessChecked = m.seen;
+    }
+    int16_t flags = 0;
+    if (m.readOnly) flags |= attr::ReadOnly;
+    if (isHiddenName(nativePath)) flags |= attr::Hidden;
+    if (S_ISDIR(st.st_mode)) flags |= attr::Directory;
     if (m.reset != m.seen) flags |= attr::Archive;
     return flags;
 }
