@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -35,8 +36,11 @@ struct stat statOrRaise(const std::string& path, const CodePage& cp, std::string
 // Lines of a text file in the code page, each converted to UTF-8 without its line end.
 class LineReader : public TextReader {
 public:
-    LineReader(UniqueFd fd, CodePageRef cp)
-        : fd_(std::move(fd)), cp_(std::move(cp)), buf_(kMaxLine) {}
+    // The buffer fits the file as it was opened (at least a small block, at most a line).
+    LineReader(UniqueFd fd, CodePageRef cp, off_t size)
+        : fd_(std::move(fd)),
+          cp_(std::move(cp)),
+          buf_(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 512, kMaxLine)) {}
 
     bool readLine(std::string& line) override {
         line.clear();
@@ -59,12 +63,15 @@ public:
 
 private:
     bool fill() {
+        if (atEnd_) return false;
         for (;;) {
             const ssize_t n = ::read(fd_.get(), buf_.data(), buf_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) raiseAccess();
             pos_ = 0;
             len_ = static_cast<std::size_t>(n);
+            // A regular file gives less than asked only at its end.
+            atEnd_ = len_ < buf_.size();
             return n > 0;
         }
     }
@@ -73,6 +80,7 @@ private:
     CodePageRef cp_;
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
+    bool atEnd_ = false;
 };
 
 }  // namespace
@@ -125,17 +133,20 @@ void LinuxFiles::setAttributesNormal(const std::string& path) {
 }
 
 bool LinuxFiles::isPlainFile(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
+    std::string nativePath;
     struct stat st;
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !isHiddenName(nativePath);
+    return statNativePath(path, *impl_->cp, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
+           !isHiddenName(nativePath);
 }
 
 std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
     UniqueFd fd;
+    std::string nativePath;
     struct stat st;
-    switch (openRegular(toNativePath(path, *impl_->cp), fd, st)) {
+    const int statResult = statNativePath(path, *impl_->cp, nativePath, st);
+    switch (openStatted(nativePath, statResult, fd, st)) {
         case OpenResult::Opened:
-            return std::make_unique<LineReader>(std::move(fd), impl_->cp);
+            return std::make_unique<LineReader>(std::move(fd), impl_->cp, st.st_size);
         case OpenResult::Missing:
             raiseMissing();
         default:

@@ -135,10 +135,10 @@ struct ProfileReader::Impl {
     }
 
     // The whole file, read through a non-blocking descriptor and never beyond the size cap.
-    // `st` becomes the status of the file read.
+    // `st` is the status just read by stat and becomes the status of the file read.
     std::optional<std::string> readAll(const std::string& nativePath, struct stat& st) const {
         UniqueFd fd;
-        if (openRegular(nativePath, fd, st) != OpenResult::Opened) return std::nullopt;
+        if (openStatted(nativePath, 0, fd, st) != OpenResult::Opened) return std::nullopt;
         std::string data(std::min<std::size_t>(st.st_size, sizeCap) + 1, '\0');
         std::size_t used = 0;
         for (;;) {
@@ -146,11 +146,13 @@ struct ProfileReader::Impl {
                 if (used > sizeCap) return std::nullopt;
                 data.resize(std::min(data.size() * 2, sizeCap + 1));
             }
-            const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
+            const std::size_t room = data.size() - used;
+            const ssize_t n = ::read(fd.get(), data.data() + used, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::nullopt;
-            if (n == 0) break;
             used += static_cast<std::size_t>(n);
+            // A regular file gives less than asked only at its end.
+            if (static_cast<std::size_t>(n) < room) break;
         }
         data.resize(used);
         return data;
