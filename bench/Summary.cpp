@@ -25,54 +25,44 @@ namespace {
 
 struct Row {
     const char* label;
-    const char* subject;
-    const char* reference;
-    double limit;  // subject / reference must not exceed it
+    const char* benchmark;  // reports subject_ns and reference_ns
+    const char* reference;  // what the reference is, for the table
+    double limit;           // subject / reference must not exceed it (1: must be below)
     const char* goal;
-    std::vector<const char*> mustBeZero;  // counters of the subject, per iteration
+    std::vector<const char*> mustBeZero;  // counters of the subject, per call
 };
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"refresh, file unchanged",
          "refresh/unchanged",
-         "reference/stat",
+         "one stat",
          4.0,
          "<= 4x",
          {"writes", "profile_calls", "picture_loads", "text_opens", "reports"}},
         {"refresh, file changed, 8 messages",
          "refresh/changed/8",
-         "reference/parse/8",
+         "one parse",
          3.0,
          "<= 3x",
          {"picture_loads", "reports"}},
         {"refresh, file changed, 1000 messages",
          "refresh/changed/1000",
-         "reference/parse/1000",
+         "one parse",
          3.0,
          "<= 3x",
          {"picture_loads", "reports"}},
         {"LoadIniString, 1000-key file",
-         "profile/LoadIniString/1000",
-         "reference/QSettings/1000",
+         "profile/lookup/1000",
+         "QSettings",
          1.0,
          "< 1x",
          {"reports"}},
-        {"BildInit, large layout",
-         "init/large",
-         "reference/symbols/large",
-         2.0,
-         "<= 2x",
-         {"reports"}},
-        {"BildInit, small layout",
-         "init/small",
-         "reference/symbols/small",
-         2.0,
-         "<= 2x",
-         {"reports"}},
-        {"Qt: refresh changing one status + event pass",
-         "qt/refresh/one-status",
-         "qt/refresh/unchanged",
+        {"BildInit, large layout", "init/large", "4 symbols", 2.0, "<= 2x", {"reports"}},
+        {"BildInit, small layout", "init/small", "4 symbols", 2.0, "<= 2x", {"reports"}},
+        {"Qt: one status changed + event pass",
+         "qt/repaint",
+         "no change",
          0,
          "1 box repainted",
          {}},
@@ -96,48 +86,52 @@ std::string fmtNs(double ns) {
 bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& out) {
     bool allHeld = true;
     char line[256];
-    out << "\nRatios (CPU time per call, subject / reference from this run)\n";
-    std::snprintf(line, sizeof line, "%-46s %11s %11s %8s %-16s %s\n", "row", "subject",
-                  "reference", "ratio", "goal", "result");
+    out << "\nRatios (CPU time per call, subject and reference timed side by side)\n";
+    std::snprintf(line, sizeof line, "%-38s %10s %10s %-10s %8s %-15s %s\n", "row", "subject",
+                  "reference", "", "ratio", "goal", "result");
     out << line;
     for (const Row& row : rows()) {
-        const auto s = figures.find(row.subject);
-        const auto r = figures.find(row.reference);
-        std::string result;
-        std::string ratioText = "-", subjectText = "-", referenceText = "-";
-        if (s == figures.end() || r == figures.end()) {
+        const auto f = figures.find(row.benchmark);
+        auto counter = [&](const char* key, double fallback) {
+            const auto c = f->second.counters.find(key);
+            return c == f->second.counters.end() ? fallback : c->second;
+        };
+        std::string result, ratioText = "-", subjectText = "-", referenceText = "-";
+        if (f == figures.end()) {
             result = "not run";
-        } else if (!s->second.error.empty() || !r->second.error.empty()) {
-            result = "not measured: " + (s->second.error.empty() ? r : s)->second.error;
+        } else if (!f->second.error.empty()) {
+            result = "not measured: " + f->second.error;
         } else {
-            const double ratio = s->second.cpuNs / r->second.cpuNs;
-            subjectText = fmtNs(s->second.cpuNs);
-            referenceText = fmtNs(r->second.cpuNs);
+            const double s = counter("subject_ns", 0), r = counter("reference_ns", 0);
+            const double ratio = r > 0 ? s / r : 0;
+            subjectText = fmtNs(s);
+            referenceText = fmtNs(r);
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.2fx", ratio);
             ratioText = buf;
-            bool held = true;
-            if (row.limit > 0) held = row.limit == 1.0 ? ratio < 1.0 : ratio <= row.limit;
+            bool held = row.limit == 1.0 ? ratio < 1.0 : ratio <= row.limit;
             std::string why;
-            for (const char* counter : row.mustBeZero) {
-                const auto c = s->second.counters.find(counter);
-                if (c != s->second.counters.end() && c->second != 0) {
+            for (const char* key : row.mustBeZero) {
+                const double v = counter(key, 0);
+                if (v != 0) {
                     held = false;
-                    why += std::string(" ") + counter + "=" + std::to_string(c->second);
+                    snprintf(buf, sizeof buf, " %s=%g", key, v);
+                    why += buf;
                 }
             }
-            if (row.limit == 0) {  // the Qt row: judged by the repaint counter
-                const auto boxes = s->second.counters.find("boxes_repainted");
-                held = boxes != s->second.counters.end() && boxes->second == 1;
-                if (boxes != s->second.counters.end())
-                    why = " boxes_repainted=" + std::to_string(boxes->second);
+            if (row.limit == 0) {  // the Qt row is judged by what was repainted
+                const double boxes = counter("boxes_repainted", -1);
+                const double others = counter("others_repainted", -1);
+                held = boxes == 1 && others == 0;
+                snprintf(line, sizeof line, " boxes=%g others=%g", boxes, others);
+                why = line;
             }
             result = (held ? "held" : "MISSED") + why;
             allHeld = allHeld && held;
         }
-        std::snprintf(line, sizeof line, "%-46s %11s %11s %8s %-16s %s\n", row.label,
-                      subjectText.c_str(), referenceText.c_str(), ratioText.c_str(), row.goal,
-                      result.c_str());
+        std::snprintf(line, sizeof line, "%-38s %10s %10s %-10s %8s %-15s %s\n", row.label,
+                      subjectText.c_str(), referenceText.c_str(), row.reference, ratioText.c_str(),
+                      row.goal, result.c_str());
         out << line;
     }
     if (const auto m = figures.find("memory/ver2-show"); m != figures.end()) {

@@ -1,9 +1,10 @@
 // The initialisation in both layouts against loading its four message symbols alone. Every
-// pass starts from a fresh panel and backend (made and destroyed with the clock stopped), as a
-// host's one initialisation does; the reference does the same around its four loads.
+// pass starts from a fresh panel and backend, as a host's one initialisation does; making and
+// destroying them is not timed.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFiles.h"
+#include "bench/PairClock.h"
 #include "bench/PanelRig.h"
 
 namespace ver2::bench {
@@ -17,64 +18,46 @@ struct Screen {
 constexpr Screen kLarge{1280, 1024, "1280"};
 constexpr Screen kSmall{800, 600, "800"};
 
-struct InitScene {
-    InitScene() {
-        useInstallation(dir);
-        base = writeInstallation(dir);
-        dir.write(kValuesName, valuesFileText(8));
-    }
-    std::unique_ptr<PanelRig> freshRig(const Screen& s) const {
-        return std::make_unique<PanelRig>(
-            RigOptions{base, dir.path(), s.width, s.height, /*setUp=*/false});
-    }
-    Scratch dir;
-    std::string base;
-};
-
 template <const Screen& S>
 void BildInit(benchmark::State& state) {
-    InitScene scene;
+    Scratch dir;
+    useInstallation(dir);
+    const std::string base = writeInstallation(dir);
+    dir.write(kValuesName, valuesFileText(8));
+    auto freshRig = [&] {
+        return std::make_unique<PanelRig>(
+            RigOptions{base, dir.path(), S.width, S.height, /*setUp=*/false});
+    };
+    std::vector<std::string> symbols;
+    for (int n = 1; n <= 4; ++n)
+        symbols.push_back(base + "Kastrel\\KastrelVer2_Mess" + std::to_string(n) + "_" +
+                          S.layoutWidth + ".gif");
+
     long reports = 0;
     std::string firstReport;
+    PairClock clock;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<PanelRig> rig = scene.freshRig(S);
-        state.ResumeTiming();
-        rig->initialise();
-        state.PauseTiming();
-        if (rig->touches.reports > 0 && reports == 0) firstReport = rig->touches.firstReport;
-        reports += rig->touches.reports;
-        rig.reset();
-        state.ResumeTiming();
+        std::unique_ptr<PanelRig> forInit = freshRig();
+        std::unique_ptr<PanelRig> forSymbols = freshRig();
+        clock.both(
+            1, [&] { forInit->initialise(); }, 1,
+            [&] {
+                for (const std::string& p : symbols)
+                    benchmark::DoNotOptimize(forSymbols->pictures.load(p));
+            });
+        if (forInit->touches.reports > 0 && firstReport.empty())
+            firstReport = forInit->touches.firstReport;
+        reports += forInit->touches.reports + forSymbols->touches.reports;
     }
+    clock.report(state);
     state.counters["reports"] =
-        benchmark::Counter(static_cast<double>(reports), benchmark::Counter::kAvgIterations);
+        static_cast<double>(reports) / static_cast<double>(std::max<long>(1, clock.subjectCalls()));
     if (!firstReport.empty()) state.SetLabel(firstReport);
-}
-
-template <const Screen& S>
-void LoadSymbols(benchmark::State& state) {
-    InitScene scene;
-    std::vector<std::string> paths;
-    for (int n = 1; n <= 4; ++n)
-        paths.push_back(scene.base + "Kastrel\\KastrelVer2_Mess" + std::to_string(n) + "_" +
-                        S.layoutWidth + ".gif");
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<PanelRig> rig = scene.freshRig(S);
-        state.ResumeTiming();
-        for (const std::string& p : paths) benchmark::DoNotOptimize(rig->pictures.load(p));
-        state.PauseTiming();
-        rig.reset();
-        state.ResumeTiming();
-    }
 }
 
 }  // namespace
 
 BENCHMARK(BildInit<kLarge>)->Name("init/large")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadSymbols<kLarge>)->Name("reference/symbols/large")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BildInit<kSmall>)->Name("init/small")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadSymbols<kSmall>)->Name("reference/symbols/small")->Unit(benchmark::kMicrosecond);
 
 }  // namespace ver2::bench

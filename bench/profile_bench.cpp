@@ -1,9 +1,10 @@
 // One lookup in a values file of 1000 messages: the panel's reader against QSettings on the
-// same file. Both see the file as it is at the moment of the call (QSettings checks the file's
-// time when it is made and keeps a parse per file, as our reader does).
+// same file. Both see the file as it is at the moment of the call: a QSettings made for the
+// lookup checks the file and keeps its parse while the file stays as it is, as our reader does.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFiles.h"
+#include "bench/PairClock.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/IniReaders.h"
 
@@ -19,50 +20,43 @@ namespace {
 constexpr int kMessages = 1000;
 constexpr int kLookedUp = 500;
 
-struct LookupScene {
-    LookupScene() { values = dir.write(kValuesName, valuesFileText(kMessages)); }
+#ifdef VER2_BENCH_QT
+void LookupAgainstQSettings(benchmark::State& state) {
     Scratch dir;
-    std::filesystem::path values;
+    const std::filesystem::path values = dir.write(kValuesName, valuesFileText(kMessages));
     const std::string key = "MESSAGE_" + std::to_string(kLookedUp);
     const std::string expected = messageValue(kLookedUp);
-};
 
-void LoadIniStringLookup(benchmark::State& state) {
-    LookupScene scene;
     HeadlessBackend backend;
     const Platform platform = backend.platform();
-    const std::string file = scene.dir.path().string() + "\\" + kValuesName;
-    if (LoadIniString(platform, kValuesSection, scene.key, file, false) != scene.expected) {
-        state.SkipWithError("LoadIniString did not find the entry");
+    const std::string file = dir.path().string() + "\\" + kValuesName;
+    auto ours = [&] { return LoadIniString(platform, kValuesSection, key, file, false); };
+
+    const QString qtFile = QString::fromLocal8Bit(values.c_str());
+    const QString qtKey = QString::fromLatin1(kValuesSection) + "/" + QString::fromStdString(key);
+    auto qt = [&] { return QSettings(qtFile, QSettings::IniFormat).value(qtKey).toString(); };
+
+    if (ours() != expected || qt().toStdString() != expected) {
+        state.SkipWithError("a reader did not find the entry");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadIniString(platform, kValuesSection, scene.key, file, false));
+    PairClock clock;
+    for (auto _ : state) {
+        clock.both(
+            64, [&] { benchmark::DoNotOptimize(ours()); }, 1,
+            [&] { benchmark::DoNotOptimize(qt()); });
+    }
+    clock.report(state);
     state.counters["reports"] = static_cast<double>(backend.messageBox.reports.size());
 }
-
-#ifdef VER2_BENCH_QT
-void QSettingsLookup(benchmark::State& state) {
-    LookupScene scene;
-    const QString file = QString::fromLocal8Bit(scene.values.c_str());
-    const QString key =
-        QString::fromLatin1(kValuesSection) + "/" + QString::fromStdString(scene.key);
-    auto lookup = [&] { return QSettings(file, QSettings::IniFormat).value(key).toString(); };
-    if (lookup().toStdString() != scene.expected) {
-        state.SkipWithError("QSettings did not find the entry");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(lookup());
-}
 #else
-void QSettingsLookup(benchmark::State& state) {
-    state.SkipWithError("built without Qt 6 Core");
+void LookupAgainstQSettings(benchmark::State& state) {
+    state.SkipWithError("built without Qt 6 Core: no QSettings to compare with");
 }
 #endif
 
 }  // namespace
 
-BENCHMARK(LoadIniStringLookup)->Name("profile/LoadIniString/1000");
-BENCHMARK(QSettingsLookup)->Name("reference/QSettings/1000");
+BENCHMARK(LookupAgainstQSettings)->Name("profile/lookup/1000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace ver2::bench
