@@ -177,7 +177,7 @@ bool boolValue(const Variant& v) {
 }  // namespace
 
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
-    check(("get" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("get" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
             return position;
@@ -195,7 +195,7 @@ Variant HeadlessScrollBar::getProperty(int32_t dispid) {
 }
 
 void HeadlessScrollBar::setProperty(int32_t dispid, const Variant& value) {
-    check(("set" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("set" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
             position = int16Value(value);
