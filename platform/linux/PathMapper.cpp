@@ -77,8 +77,7 @@ std::string matchCase(const std::string& p) {
 }
 
 // The path with "/" and the drive mapped, before any case matching.
-std::string spelled(const std::string& windowsPath) {
-    std::string p = windowsPath;
+std::string spelled(std::string p) {
     std::replace(p.begin(), p.end(), '\\', '/');
     return mapDrive(p);
 }

@@ -201,7 +201,8 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     if (utf8 && keep < value->size())
         while (keep > 0 && (static_cast<unsigned char>((*value)[keep]) & 0xC0) == 0x80) --keep;
     value->resize(keep);
-    return utf8 ? *value : impl_->cp.toUtf8(*value);
+    if (utf8 || ascii::isPure(*value)) return std::move(*value);  // nothing to convert
+    return impl_->cp.toUtf8(*value);
 }
 
 }  // namespace ver2
