@@ -134,8 +134,10 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
                       row.goal, result.c_str());
         out << line;
     }
-    if (const auto m = figures.find("memory/ver2-show"); m != figures.end()) {
-        out << "\nPeak memory of ver2 show (maximum resident set of the child process)\n";
+    // The memory run has a fixed iteration count, which its name carries.
+    if (const auto m = figures.lower_bound("memory/ver2-show");
+        m != figures.end() && m->first.rfind("memory/ver2-show", 0) == 0) {
+        out << "\nPeak memory of ver2 show (maximum resident set, as GNU time reports it)\n";
         if (!m->second.error.empty()) {
             out << "  not measured: " << m->second.error << "\n";
         } else {
