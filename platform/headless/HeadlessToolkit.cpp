@@ -164,7 +164,7 @@ HeadlessScrollBar::HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& 
       enabled(s.enabled) {}
 
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
-    check(("get" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("get" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
             return position;
@@ -182,7 +182,7 @@ Variant HeadlessScrollBar::getProperty(int32_t dispid) {
 }
 
 void HeadlessScrollBar::setProperty(int32_t dispid, const Variant& value) {
-    check(("set" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("set" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
             position = toInt16(value, "ScrollBar");
