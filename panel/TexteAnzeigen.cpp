@@ -16,10 +16,7 @@ void Ver2::TexteAnzeigen() {
     };
     for (int16_t r = 1; r <= 8; ++r) {
         if (g.test([&] { return f_.MeldungAnzahl >= r; })) {
-            if (g.test([&] {
-                    const std::string shown = e_.InfoText(r).getCaption();
-                    return shown != f_.MeldungText[message(r)];
-                })) {
+            if (g.test([&] { return e_.InfoText(r).getCaption() != f_.MeldungText[message(r)]; })) {
                 g([&] { e_.InfoText(r).setCaption(f_.MeldungText[message(r)]); });
                 g([&] { e_.InfoSym(r).setPicture(f_.SymbolBild[f_.MeldungSymbol[message(r)]]); });
             }

@@ -47,7 +47,7 @@ class PictureBox : public Element {
 
 class Label : public Element {
   public:
-    virtual std::string getCaption() = 0;
+    virtual const std::string& getCaption() = 0;  // valid until the next call on the label
     virtual void setCaption(const std::string& caption) = 0;
     virtual float getTop() = 0;
     virtual bool getVisible() = 0;

@@ -119,7 +119,7 @@ void HeadlessPictureBox::drawBox(float x1, float y1, float x2, float y2, int32_t
     wrote();
 }
 
-std::string HeadlessLabel::getCaption() {
+const std::string& HeadlessLabel::getCaption() {
     check("getCaption");
     return caption;
 }

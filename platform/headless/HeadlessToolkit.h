@@ -76,7 +76,7 @@ class HeadlessLabel : public Label, public HeadlessElement {
   public:
     using HeadlessElement::HeadlessElement;
     VER2_HEADLESS_MEMBERS
-    std::string getCaption() override;
+    const std::string& getCaption() override;
     void setCaption(const std::string& caption) override;
     float getTop() override;
     bool getVisible() override;

@@ -75,7 +75,7 @@ QString QtLabel::fontFamily() const {
     return live().font().family();
 }
 
-std::string QtLabel::getCaption() {
+const std::string& QtLabel::getCaption() {
     live();
     return caption;
 }

@@ -14,7 +14,7 @@ class QtLabel : public Label, public QtElement {
     void setMember(std::string_view n, float v) override { setGeometry(n, v); }
     float getFontSize() override { return getFont(); }
     void setFontSize(float points) override { setFont(points); }
-    std::string getCaption() override;
+    const std::string& getCaption() override;
     void setCaption(const std::string& caption) override;
     float getTop() override { return getGeometry("Top"); }
     bool getVisible() override;
