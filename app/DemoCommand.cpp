@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "app/GuiCommand.h"
-
-extern char** environ;
 
 namespace ver2 {
 
@@ -34,22 +32,27 @@ fs::path monitorProgram() {
 }
 
 // Runs the monitor with the arguments; with `wait` until it ends (returning its exit status),
-// otherwise in the background (returning its pid, or -1).
+// otherwise in the background (returning its pid, or -1). The monitor ends with the demo, also
+// when the demo itself is killed.
 int spawnMonitor(const std::vector<std::string>& args, bool wait, bool quiet) {
     const std::string program = monitorProgram().string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
     }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
     if (!wait) return pid;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -106,6 +109,7 @@ int runDemo(const DemoOptions& options) {
         setenv("VER2_DRIVE_C", VER2_EXAMPLES_DIR "/drive-c", 0);
     }
 
+    std::error_code ec;
     if (hasDisplay()) {
         std::vector<std::string> args{"--out", valuesDir.string(), "--interval", "1"};
         if (!real) {
@@ -120,13 +124,13 @@ int runDemo(const DemoOptions& options) {
         const int status = runGui(gui);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        fs::remove_all(valuesDir, ec);
         return status;
     }
 
     // No display: one screenshot per scenario (or one of the real machine).
     const fs::path shots =
         options.shotsDir.empty() ? makeTempDir("ver2-shots") : fs::path(options.shotsDir);
-    std::error_code ec;
     fs::create_directories(shots, ec);
     std::vector<std::string> names;
     if (real)
@@ -151,6 +155,7 @@ int runDemo(const DemoOptions& options) {
         }
         std::cout << png.string() << "\n";
     }
+    fs::remove_all(valuesDir, ec);
     return failures == 0 ? 0 : 1;
 }
 
