@@ -1,9 +1,83 @@
+#include <memory>
+#include <string>
+
 #include "panel/Ver2.h"
 #include "support/Guard.h"
+#include "support/IniReaders.h"
 
 namespace ver2 {
 
-// The version line and the service-pack caption.
-void Ver2::fillVersion(Guard&) {}
+namespace {
+
+constexpr const char* kInventory = "c:\\Software.txt";
+constexpr const char* kDefaultServicePackDir = "C:\\ServicePacks";
+constexpr std::string_view kVersionMarker = "Version: ";
+
+// "Service Pack" anywhere, but not the operating system's "Service Pack XP"; case counts.
+bool isServicePackLine(const std::string& line) {
+    return line.find("Service Pack") != std::string::npos &&
+           line.find("Service Pack XP") == std::string::npos;
+}
+
+// The text between the first "Version: " and the last ")" after it. Failure 5 when that rest
+// holds no ")".
+std::string servicePackVersion(const std::string& line, std::size_t marker) {
+    const std::size_t from = marker + kVersionMarker.size();
+    const std::string rest = from <= line.size() ? line.substr(from) : std::string();
+    const std::size_t close = rest.rfind(')');
+    if (close == std::string::npos)
+        raise(err::InvalidCall, "Invalid procedure call or argument", "Ver2");
+    return rest.substr(0, close);
+}
+
+}  // namespace
+
+// The version line from the parameter file and the service-pack caption from the software
+// inventory, completed by the installer's index when the inventory gave none.
+void Ver2::fillVersion(Guard& g) {
+    std::string version;
+    g([&] {
+        version = LoadIniString(platform_, "Project", "Version",
+                                f_.VerzeichnisWert + "Parameter\\Program.ini", false);
+    });
+    if (!version.empty()) g([&] { e_.VersionText(1).setCaption("Version " + version); });
+
+    std::string servicePack;
+    g([&] { servicePack = "0.0"; });
+
+    // The inventory is read with one handle. A line that cannot be read ends the scan: it was
+    // reported, and reading on would only fail again.
+    if (g.test([&] { return platform_.files.isPlainFile(kInventory); })) {
+        std::unique_ptr<TextReader> reader;
+        g([&] { reader = platform_.files.openText(kInventory); });
+        std::string line;
+        bool more = reader != nullptr;
+        while (more) {
+            g([&] {
+                more = false;
+                more = reader->readLine(line);
+            });
+            if (!more || !isServicePackLine(line)) continue;
+            // A service-pack line without "Version: " names no version and is passed over.
+            const std::size_t marker = line.find(kVersionMarker);
+            if (marker == std::string::npos) continue;
+            g([&] { servicePack = servicePackVersion(line, marker); });
+        }
+        g([&] { reader.reset(); });
+    }
+
+    if (servicePack.find('(') == std::string::npos) {
+        std::string directory;
+        g([&] { directory = GetDOSEnvironmentVariable(platform_, "SERVICEPACKDIR"); });
+        if (directory.empty()) g([&] { directory = kDefaultServicePackDir; });
+        std::string index;
+        g([&] {
+            index = LoadIniString(platform_, "ServicePack", "SPIndex",
+                                  directory + "\\InstallSP.ini", false);
+        });
+        if (!index.empty()) g([&] { servicePack += " (" + index + ")"; });
+    }
+    g([&] { e_.VersionText(2).setCaption("Service Pack " + servicePack); });
+}
 
 }  // namespace ver2

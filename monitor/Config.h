@@ -1,0 +1,51 @@
+#pragma once
+// The service's settings: an INI file whose every entry has a default that suits common boards.
+// A bad line is reported (file and line) and leaves that entry at its default.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/Reading.h"
+
+namespace ver2::monitor {
+
+// Thresholds for one sensor, from a section "[sensor CHIP/SENSOR]". CHIP is a chip name, a
+// name with its device path ("nct6798@platform/nct6775.656") or "*"; SENSOR is the sysfs name
+// ("fan2", "in0", "temp1") or the sensor's label. Both are matched without regard to case.
+struct SensorRule {
+    std::string chip, sensor;
+    Limits limits;
+    std::optional<std::string> label;  // the name shown in messages
+    bool ignore = false;
+};
+
+struct Config {
+    int interval = 5;   // seconds between passes
+    int refresh = 300;  // rewrite an unchanged file at least this often
+    std::string codepage = "WINDOWS-1252";
+    int toolTimeout = 5;      // seconds before smartctl or upsc is killed
+    int smartInterval = 300;  // seconds between SMART queries
+    std::string nut;          // "ups@host"; empty: the first UPS upsc lists
+    std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
+    std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk
+    std::vector<std::string> ignore;  // labels or sensor names left out everywhere
+    std::array<Limits, kItemCount> defaults = defaultLimits();  // per item, below chip limits
+    std::vector<SensorRule> sensors;
+    std::vector<std::string> errors;  // one line per bad config line
+
+    // The first rule matching the chip (by name or name@device) and the sensor (by name or
+    // label), or null.
+    const SensorRule* ruleFor(const std::string& chipName, const std::string& chipId,
+                              const std::string& sensor, const std::string& label) const;
+    bool ignored(const std::string& sensor, const std::string& label) const;
+
+    static std::array<Limits, kItemCount> defaultLimits();
+};
+
+// Parses INI text; `file` names the source in error lines.
+Config parseConfig(const std::string& text, const std::string& file);
+// Reads a config file; an unreadable file is one error line and all defaults.
+Config loadConfig(const std::string& path);
+
+}  // namespace ver2::monitor

@@ -1,0 +1,141 @@
+#include "monitor/Evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+namespace ver2::monitor {
+namespace {
+
+struct Check {
+    std::optional<double> Limits::*limit;
+    bool below;
+    int level;
+};
+// Failure limits first, so that the worse verdict and its limit are the ones reported.
+constexpr Check kChecks[] = {{&Limits::failBelow, true, kFailure},
+                             {&Limits::failAbove, false, kFailure},
+                             {&Limits::warnBelow, true, kWarning},
+                             {&Limits::warnAbove, false, kWarning}};
+
+// Information first, errors last: the panel lists the highest number at the top.
+int rank(int symbol) {
+    switch (symbol) {
+        case kSymError:
+            return 3;
+        case kSymWarning:
+            return 2;
+        case kSymMaintenance:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::string formatValue(double v, Unit unit) {
+    char buf[64];
+    switch (unit) {
+        case Unit::Rpm:
+            std::snprintf(buf, sizeof buf, "%.0f rpm", v);
+            break;
+        case Unit::Volt:
+            std::snprintf(buf, sizeof buf, "%.2f V", v);
+            break;
+        case Unit::Celsius:
+            std::snprintf(buf, sizeof buf, "%.0f \u00b0C", v);
+            break;
+        case Unit::Percent:
+            std::snprintf(buf, sizeof buf, "%.0f %%", v);
+            break;
+        case Unit::None:
+            std::snprintf(buf, sizeof buf, "%g", v);
+            break;
+    }
+    return buf;
+}
+
+int valueLevel(const Reading& r, int previous, std::string& why) {
+    if (!r.value) return kOk;
+    const double v = *r.value;
+    double h = r.limits.hysteresis.value_or(0);
+    if (!(h > 0)) h = 0;  // also NaN ("off")
+    for (const Check& c : kChecks) {
+        const auto& t = r.limits.*c.limit;
+        if (!t || std::isnan(*t)) continue;
+        const bool held = previous >= c.level;  // crossed last pass: release only past the band
+        const bool active =
+            c.below ? (v < *t || (held && v < *t + h)) : (v > *t || (held && v > *t - h));
+        if (!active) continue;
+        const char* word = c.below                                            ? "minimum"
+                           : (c.level == kFailure && r.unit == Unit::Celsius) ? "critical"
+                                                                              : "maximum";
+        why = std::string(word) + " " + formatValue(*t, r.unit);
+        return c.level;
+    }
+    return kOk;
+}
+
+ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
+    ++pass_;
+    ValuesContent out;
+    struct Pending {
+        std::string key;
+        Message message;
+    };
+    std::vector<Pending> pending;
+    std::map<std::string, int> levels;
+
+    for (int item = 0; item < kItemCount; ++item) {
+        int worst = 0, bad = 0;
+        std::string worstText;
+        for (const Reading& r : snapshot.readings) {
+            if (int(r.item) != item) continue;
+            const auto prev = levels_.find(r.id);
+            std::string why;
+            const int vl = valueLevel(r, prev == levels_.end() ? kOk : prev->second, why);
+            levels[r.id] = vl;
+            if (r.charge && r.value && !out.charge)
+                out.charge = static_cast<int>(std::lround(*r.value));
+            const int level = std::max(vl, r.flagLevel);
+            if (level > kOk) ++bad;
+            if (level <= worst) continue;
+            worst = level;
+            std::string parts;
+            const auto add = [&parts](const std::string& p) {
+                parts += (parts.empty() ? "" : ", ") + p;
+            };
+            if (r.flagLevel > kOk) add(r.flagText);
+            if (r.value) add(formatValue(*r.value, r.unit));
+            if (vl > kOk) add(why);
+            worstText = r.name + ": " + parts;
+        }
+        if (worst == 0) continue;  // no source: the key is left out and the panel shows grey
+        out.status[item] = worst;
+        if (worst == kOk) continue;
+        if (bad > 1) worstText += " (and " + std::to_string(bad - 1) + " more)";
+        const int symbol = worst == kFailure                 ? kSymError
+                           : Item(item) == Item::CmosBattery ? kSymMaintenance  // a service job
+                                                             : kSymWarning;
+        pending.push_back({std::string("item ") + kItemKeys[item], {symbol, worstText}});
+    }
+    for (const Notice& n : snapshot.notices) pending.push_back({n.key, {n.symbol, n.text}});
+    levels_ = std::move(levels);
+
+    std::map<std::string, long> since;
+    std::vector<std::tuple<int, long, std::size_t>> order;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const auto old = since_.find(pending[i].key);
+        const long first = old == since_.end() ? pass_ : old->second;
+        since[pending[i].key] = first;
+        order.emplace_back(rank(pending[i].message.symbol), first, i);
+    }
+    since_ = std::move(since);
+    std::sort(order.begin(), order.end());
+    for (const auto& [r, first, i] : order) out.messages.push_back(pending[i].message);
+    return out;
+}
+
+}  // namespace ver2::monitor

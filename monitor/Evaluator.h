@@ -1,0 +1,46 @@
+#pragma once
+// Turns the readings of one pass into what the values file says: a status per item that has a
+// source, the UPS charge and the messages. It remembers each sensor's last level (hysteresis)
+// and when each message first appeared (numbering: the newest and most severe last).
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/Reading.h"
+
+namespace ver2::monitor {
+
+struct Message {
+    int symbol = kSymInfo;
+    std::string text;  // UTF-8
+    bool operator==(const Message&) const = default;
+};
+
+struct ValuesContent {
+    std::array<std::optional<int>, kItemCount> status;  // absent: no source, key left out
+    std::optional<int> charge;
+    std::vector<Message> messages;  // messages[0] is "MESSAGE_1"
+    bool operator==(const ValuesContent&) const = default;
+};
+
+// The level of one reading against its limits (fail before warn), given its level in the
+// previous pass: a limit that was crossed stays crossed until the value is back by the
+// hysteresis. `why` receives "minimum 600 rpm" for the limit that holds.
+int valueLevel(const Reading& r, int previous, std::string& why);
+
+// "0 rpm", "2.61 V", "87 °C", "42 %".
+std::string formatValue(double v, Unit unit);
+
+class Evaluator {
+  public:
+    ValuesContent evaluate(const Snapshot& snapshot);
+
+  private:
+    std::map<std::string, int> levels_;  // sensor id -> level of its value last pass
+    std::map<std::string, long> since_;  // message key -> pass in which it appeared
+    long pass_ = 0;
+};
+
+}  // namespace ver2::monitor

@@ -1,0 +1,52 @@
+#pragma once
+// What the sources hand to the evaluator: one reading per sensor, plus free-standing notices.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ver2::monitor {
+
+// The six items of the values file that the service fills, in the file's order.
+enum class Item { Fans, Voltage, CmosBattery, HardDisk, Temperature, Ups };
+inline constexpr int kItemCount = 6;
+inline constexpr std::array<const char*, kItemCount> kItemKeys = {
+    "IPC_FANS", "IPC_VOLTAGE", "IPC_CMOS_BAT", "IPC_HARDDISK", "IPC_TEMP", "UPS_WORKING"};
+
+// Status codes of the values file.
+inline constexpr int kOk = 1, kWarning = 2, kFailure = 3;
+// Symbol digits of the message pictures.
+inline constexpr int kSymWarning = 1, kSymError = 2, kSymInfo = 3, kSymMaintenance = 4;
+
+enum class Unit { Rpm, Volt, Celsius, Percent, None };
+
+// Thresholds of one sensor; an absent one is not checked.
+struct Limits {
+    std::optional<double> warnBelow, failBelow, warnAbove, failAbove, hysteresis;
+};
+
+struct Reading {
+    Item item = Item::Fans;
+    std::string id;    // stable across boots: chip name, device path and sensor
+    std::string name;  // what the operator reads: "Fan 2", "CPU temperature"
+    Unit unit = Unit::None;
+    std::optional<double> value;  // absent: the source gives a verdict only (flag)
+    Limits limits;
+    int flagLevel = kOk;   // verdict of the chip's alarm/fault files or of a tool
+    std::string flagText;  // why: "sensor fault", "SMART health check failed"
+    bool charge = false;   // the value is the UPS state of charge
+};
+
+// A message that belongs to no item's status: a vanished chip, a maintenance request.
+struct Notice {
+    int symbol = kSymInfo;
+    std::string key;  // identifies the notice from pass to pass, for its age
+    std::string text;
+};
+
+struct Snapshot {
+    std::vector<Reading> readings;
+    std::vector<Notice> notices;
+};
+
+}  // namespace ver2::monitor

@@ -1,0 +1,86 @@
+#include "monitor/Service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "monitor/Simulation.h"
+
+namespace ver2::monitor {
+
+Service::Service(Options options, Config config, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)),
+      config_(std::move(config)),
+      out_(out),
+      err_(err),
+      encoder_(config_.codepage),
+      sysfs_(options_.sysfs, config_),
+      tools_(options_.sysfs, config_) {
+    if (!options_.print) removeLeftovers(file());
+}
+
+Snapshot Service::collect(Clock::time_point now) {
+    if (options_.simulate.empty()) {
+        Snapshot s;
+        sysfs_.collect(s);
+        tools_.collect(s, now);
+        return s;
+    }
+    std::string name = options_.simulate;
+    if (name == "cycle") {
+        const auto& names = scenarioNames();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *started_);
+        name = names[(elapsed.count() / std::max(options_.dwell, 1)) % names.size()];
+    }
+    if (name != scenario_) {
+        scenario_ = name, step_ = 0, frozen_ = false;
+        if (options_.simulate == "cycle") err_ << "ver2-monitor: scenario " << name << std::endl;
+    }
+    return simulate(name, step_++);
+}
+
+bool Service::pass(Clock::time_point now) {
+    if (!started_) started_ = now;
+    const Snapshot snapshot = collect(now);
+    const std::string bytes = render(evaluator_.evaluate(snapshot), encoder_);
+    if (frozen_) return false;
+    const bool stale = isStaleScenario(scenario_);
+    const bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    if (!stale && bytes == lastBytes_ && !due) return false;
+    if (!emit(bytes, stale)) return false;
+    lastWrite_ = now;
+    lastBytes_ = stale ? "" : bytes;  // after a stale phase the next content is written anew
+    frozen_ = stale;
+    return true;
+}
+
+bool Service::emit(const std::string& bytes, bool backdate) {
+    if (options_.print) {
+        out_ << encoder_.decode(bytes) << std::flush;
+        return true;
+    }
+    const std::string error = writeAtomically(file(), bytes);
+    if (!error.empty()) {
+        if (error != lastError_) err_ << "ver2-monitor: " << error << std::endl;
+        lastError_ = error;
+        return false;
+    }
+    lastError_.clear();
+    if (backdate) {
+        // Last written 25 minutes ago: the panel's 20-minute stale warning shows at once.
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 25 * 60;
+        times[1] = times[0];
+        utimensat(AT_FDCWD, file().c_str(), times, 0);
+    }
+    return true;
+}
+
+int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {
+    do {
+        pass(Clock::now());
+    } while (!once && !wait(std::chrono::seconds(config_.interval)));
+    return lastError_.empty() ? 0 : 1;
+}
+
+}  // namespace ver2::monitor

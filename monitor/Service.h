@@ -1,0 +1,59 @@
+#pragma once
+// The service loop: collect, evaluate, and replace the values file when its content changed or
+// when it is getting old, so that a healthy machine never looks stale to the panel.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "monitor/Config.h"
+#include "monitor/Evaluator.h"
+#include "monitor/Hwmon.h"
+#include "monitor/Tools.h"
+#include "monitor/ValuesFile.h"
+
+namespace ver2::monitor {
+
+struct Options {
+    std::string sysfs = "/sys";
+    std::filesystem::path outDir;  // where "MBDiagValues.ini" goes (unused with print)
+    bool print = false;            // show the content on stdout instead of writing
+    std::string simulate;          // a scenario name, "cycle", or empty for the real sources
+    int dwell = 30;                // seconds each scenario lasts in the cycle
+};
+
+class Service {
+  public:
+    using Clock = std::chrono::steady_clock;
+    Service(Options options, Config config, std::ostream& out, std::ostream& err);
+
+    // One pass at `now`; returns true when it wrote (or printed) the file.
+    bool pass(Clock::time_point now);
+    // Passes every `config.interval` seconds until `wait` says stop (or once).
+    int run(bool once, const std::function<bool(std::chrono::seconds)>& wait);
+
+    std::filesystem::path file() const { return options_.outDir / kValuesFileName; }
+    const std::string& scenario() const { return scenario_; }
+
+  private:
+    Snapshot collect(Clock::time_point now);
+    bool emit(const std::string& bytes, bool backdate);
+
+    Options options_;
+    Config config_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Encoder encoder_;
+    Evaluator evaluator_;
+    SysfsSource sysfs_;
+    ToolSource tools_;
+    std::optional<Clock::time_point> started_, lastWrite_;
+    std::string lastBytes_, lastError_, scenario_;
+    int step_ = 0;
+    bool frozen_ = false;  // stale scenario: written once, then left alone
+};
+
+}  // namespace ver2::monitor

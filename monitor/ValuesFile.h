@@ -1,0 +1,48 @@
+#pragma once
+// The values file on disk: its text, its code page, where it lives and how it is replaced.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "monitor/Evaluator.h"
+
+namespace ver2::monitor {
+
+inline constexpr const char* kValuesFileName = "MBDiagValues.ini";
+inline constexpr const char* kSection = "MB_DIAG_CURRENT";
+
+// UTF-8 to a single-byte code page and back, through iconv. Characters the code page lacks
+// become "?". An unknown code page name throws std::runtime_error.
+class Encoder {
+  public:
+    explicit Encoder(const std::string& codepage);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    std::string encode(std::string_view utf8) const;
+    std::string decode(std::string_view bytes) const;
+
+  private:
+    void* to_;    // iconv_t
+    void* from_;  // iconv_t
+};
+
+// The file's bytes: the section, the item statuses that have a source, the charge, the count
+// and the messages, one "KEY=VALUE" line each. A message value (symbol and text) is cut to the
+// 254 bytes the panel reads.
+std::string render(const ValuesContent& content, const Encoder& encoder);
+
+// The directory from the environment variable "Temp" (exact name first, then any letter case),
+// mapped as the panel maps it ("\" to "/", a drive "X:" to $VER2_DRIVE_X, default "/").
+std::optional<std::filesystem::path> tempDirectory();
+
+// Replaces `file` with `bytes` through a temporary file in the same directory, flushed to disk
+// before the rename, so that a reader sees the old file or the new one, never a part. Returns
+// an error text, empty on success; on failure the old file is left as it was.
+std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+// Removes temporary files that a killed earlier run left next to `file`.
+void removeLeftovers(const std::filesystem::path& file);
+
+}  // namespace ver2::monitor

@@ -1,0 +1,108 @@
+// ver2-monitor: writes the machine's sensor state into "MBDiagValues.ini" for the Ver2 panel.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+#include "monitor/Service.h"
+#include "monitor/Simulation.h"
+
+using namespace ver2::monitor;
+
+namespace {
+
+constexpr const char* kDefaultConfig = "/etc/ver2/ver2-monitor.ini";
+
+int usage(const std::string& what) {
+    std::cerr << "ver2-monitor: " << what << " (see --help)\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
+        "MBDiagValues.ini for the Ver2 diagnostics panel."};
+    Options options;
+    std::string out, configPath, codepage;
+    int interval = 0;
+    bool once = false;
+    std::vector<std::string> scenarios = scenarioNames();
+    scenarios.push_back("cycle");
+    app.add_option("--out", out, "Directory of MBDiagValues.ini (default: $Temp)");
+    app.add_flag("--once", once, "One pass, then exit");
+    app.add_option("--interval", interval, "Seconds between passes (default 5)")
+        ->check(CLI::Range(1, 3600));
+    app.add_option("--simulate", options.simulate, "Simulated machine instead of the sensors")
+        ->check(CLI::IsMember(scenarios));
+    app.add_option("--dwell", options.dwell,
+                   "Seconds per scenario with --simulate cycle (default 30)")
+        ->check(CLI::Range(1, 3600));
+    app.add_flag("--print", options.print, "Show the file content on stdout instead of writing it");
+    app.add_option("--config", configPath,
+                   std::string("Config file (default ") + kDefaultConfig + " when it exists)");
+    app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
+    app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usage(e.what());
+    }
+
+    const bool explicitConfig = !configPath.empty();
+    if (!explicitConfig && std::filesystem::exists(kDefaultConfig)) configPath = kDefaultConfig;
+    if (explicitConfig && !std::filesystem::is_regular_file(configPath))
+        return usage("cannot read the config file " + configPath);
+    Config config;
+    if (!configPath.empty()) {
+        config = loadConfig(configPath);
+        for (const std::string& e : config.errors) std::cerr << "ver2-monitor: " << e << "\n";
+    }
+    if (interval) config.interval = interval;
+    if (!codepage.empty()) config.codepage = codepage;
+
+    if (!out.empty())
+        options.outDir = out;
+    else if (auto temp = tempDirectory())
+        options.outDir = *temp;
+    else if (!options.print)
+        return usage("no output directory: give --out DIR or set Temp");
+    std::error_code ec;
+    if (!options.print && !std::filesystem::is_directory(options.outDir)) {
+        std::filesystem::create_directories(options.outDir, ec);
+        if (ec) return usage("cannot create " + options.outDir.string() + ": " + ec.message());
+    }
+
+    // SIGTERM and SIGINT end the wait between passes; a pass (and its write) always finishes.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const auto wait = [&stopSignals](std::chrono::seconds s) {
+        const timespec t{static_cast<time_t>(s.count()), 0};
+        for (;;) {
+            const int sig = sigtimedwait(&stopSignals, nullptr, &t);
+            if (sig > 0) return true;
+            if (errno == EAGAIN) return false;  // the interval is over
+        }
+    };
+
+    try {
+        Service service(options, config, std::cout, std::cerr);
+        if (!options.print && !once)
+            std::cerr << "ver2-monitor: writing " << service.file().string() << " every "
+                      << config.interval << " s"
+                      << (options.simulate.empty() ? "" : " (simulated: " + options.simulate + ")")
+                      << std::endl;
+        return service.run(once, wait);
+    } catch (const std::exception& e) {
+        std::cerr << "ver2-monitor: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "monitor/Service.h"
+#include "monitor/Simulation.h"
+#include "tests/TestFiles.h"
+
+namespace ver2::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+const std::string kHealthyItems =
+    "[MB_DIAG_CURRENT]\nIPC_FANS=1\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=1\nIPC_TEMP=1\n";
+
+const struct {
+    const char* scenario;
+    std::string file;  // the bytes on disk, in Windows-1252
+} kScenarios[] = {
+    {"healthy", kHealthyItems + "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=0\n"},
+    {"fan-failure",
+     "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=1\nIPC_TEMP=1\n"
+     "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=1\n"
+     "MESSAGE_1=2Fan 2: 0 rpm, minimum 600 rpm\n"},
+    {"overheating",
+     "[MB_DIAG_CURRENT]\nIPC_FANS=1\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=1\nIPC_TEMP=2\n"
+     "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=1\n"
+     "MESSAGE_1=1CPU temperature: 86 \xb0"
+     "C, maximum 80 \xb0"
+     "C\n"},
+    {"ups-on-battery", kHealthyItems + "UPS_WORKING=2\nUPS_STATE_OF_CHARGE=80\nNO_OF_MESSAGES=1\n"
+                                       "MESSAGE_1=1UPS: on battery, 80 %\n"},
+    {"disk-failing",
+     "[MB_DIAG_CURRENT]\nIPC_FANS=1\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=3\nIPC_TEMP=1\n"
+     "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=1\n"
+     "MESSAGE_1=2Hard disk sda: SMART health check failed\n"},
+    {"many-messages",
+     "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_VOLTAGE=3\nIPC_CMOS_BAT=2\nIPC_HARDDISK=2\nIPC_TEMP=2\n"
+     "UPS_WORKING=2\nUPS_STATE_OF_CHARGE=35\nNO_OF_MESSAGES=9\n"
+     "MESSAGE_1=3Sensor chip it87 (platform/it87.2608) is no longer found\n"
+     "MESSAGE_2=3Sensor chip acpitz (LNXTHERM:00) is no longer found\n"
+     "MESSAGE_3=4CMOS battery: 2.65 V, minimum 2.80 V\n"
+     "MESSAGE_4=4UPS: battery needs replacement\n"
+     "MESSAGE_5=1Hard disk sda: 8 reallocated sectors\n"
+     "MESSAGE_6=1CPU temperature: 88 \xb0"
+     "C, maximum 80 \xb0"
+     "C\n"
+     "MESSAGE_7=1UPS: on battery, 35 %, minimum 50 %\n"
+     "MESSAGE_8=2Fan 2: 0 rpm, minimum 600 rpm\n"
+     "MESSAGE_9=2Voltage +12V: 11.10 V, minimum 11.40 V\n"},
+    {"stale", kHealthyItems + "UPS_WORKING=1\nUPS_STATE_OF_CHARGE=100\nNO_OF_MESSAGES=0\n"},
+};
+
+class Simulated : public ::testing::Test {
+  protected:
+    std::unique_ptr<Service> service(const std::string& scenario, bool print = false) {
+        Options o;
+        o.outDir = dir.path();
+        o.simulate = scenario;
+        o.print = print;
+        o.dwell = 10;
+        return std::make_unique<Service>(o, Config{}, out, err);
+    }
+    std::filesystem::path file() const { return dir.path() / kValuesFileName; }
+    ver2::test::TempDir dir;
+    std::ostringstream out, err;
+    const Service::Clock::time_point t0{};
+};
+
+TEST_F(Simulated, EveryScenarioWritesItsExpectedFile) {
+    ASSERT_EQ(std::size(kScenarios), scenarioNames().size());
+    for (const auto& s : kScenarios) {
+        EXPECT_TRUE(service(s.scenario)->pass(t0));
+        EXPECT_EQ(slurp(file()), s.file) << s.scenario;
+    }
+}
+
+TEST_F(Simulated, PrintShowsTheContentInsteadOfWriting) {
+    service("overheating", true)->pass(t0);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_NE(out.str().find("MESSAGE_1=1CPU temperature: 86 \u00b0C, maximum 80 \u00b0C\n"),
+              std::string::npos);
+}
+
+TEST_F(Simulated, StaleWritesOnceWithAnOldTimeAndThenStopsWriting) {
+    auto s = service("stale");
+    ASSERT_TRUE(s->pass(t0));
+    struct stat st {};
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    const auto age = std::time(nullptr) - st.st_mtime;
+    EXPECT_GT(age, 20 * 60);  // the panel's stale limit
+    EXPECT_LT(age, 30 * 60);
+    EXPECT_FALSE(s->pass(t0 + 5s));
+    EXPECT_FALSE(s->pass(t0 + 600s));  // not even the five-minute refresh
+}
+
+TEST_F(Simulated, UnchangedContentIsRewrittenOnlyAfterFiveMinutes) {
+    auto s = service("healthy");
+    ASSERT_TRUE(s->pass(t0));
+    std::filesystem::remove(file());
+    EXPECT_FALSE(s->pass(t0 + 5s));
+    EXPECT_FALSE(s->pass(t0 + 299s));
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_TRUE(s->pass(t0 + 300s));
+    EXPECT_TRUE(std::filesystem::exists(file()));
+}
+
+TEST_F(Simulated, UpsChargeFallsFromPassToPassUntilTheUpsFails) {
+    auto s = service("ups-on-battery");
+    std::vector<std::string> charges;
+    std::string last;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(s->pass(t0 + i * 5s)) << "pass " << i;  // the content changes every pass
+        last = slurp(file());
+        const auto at = last.find("UPS_STATE_OF_CHARGE=");
+        charges.push_back(last.substr(at + 20, last.find('\n', at) - at - 20));
+    }
+    EXPECT_EQ(charges.front(), "80");
+    EXPECT_EQ(charges[7], "45");
+    EXPECT_EQ(charges.back(), "5");
+    EXPECT_NE(last.find("UPS_WORKING=3\n"), std::string::npos);
+    EXPECT_NE(last.find("MESSAGE_1=2UPS: on battery, 5 %, minimum 20 %\n"), std::string::npos);
+}
+
+TEST_F(Simulated, CycleRunsThroughEveryScenarioAndWritesEachPhase) {
+    auto s = service("cycle");
+    std::vector<std::string> seen;
+    for (int phase = 0; phase < 8; ++phase) {
+        s->pass(t0 + phase * 10s);
+        seen.push_back(s->scenario());
+    }
+    std::vector<std::string> expected = scenarioNames();
+    expected.push_back("healthy");  // and round again
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(slurp(file()), kScenarios[0].file);  // written fresh after the stale phase
+    struct stat st {};
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_LT(std::time(nullptr) - st.st_mtime, 60);
+}
+
+}  // namespace
+}  // namespace ver2::monitor

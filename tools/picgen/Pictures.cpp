@@ -1,0 +1,724 @@
+#include "Pictures.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+#include <cmath>
+
+namespace picgen {
+namespace {
+
+// Restrained industrial palette. The pictograms avoid yellow and red, which are the warning
+// and fault field colours the panel paints around them.
+const QColor kInk(38, 50, 62);      // outlines, dark slate
+const QColor kSteel(62, 112, 160);  // steel blue accent
+const QColor kSteelLight(168, 196, 222);
+const QColor kTeal(28, 146, 136);    // teal accent
+const QColor kFace(240, 243, 246);   // housings
+const QColor kMid(118, 134, 150);    // slots, screws, seams
+const QColor kField(192, 192, 192);  // the panel's default field and label colour
+
+// Background palette.
+const QColor kBase(214, 219, 224);
+const QColor kHeader(36, 48, 60);
+const QColor kCard(232, 236, 240);
+const QColor kBorder(150, 161, 172);
+const QColor kCaption(44, 58, 72);
+const QColor kSubtle(96, 112, 128);
+
+QImage canvas(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+QPen outline(double width, const QColor& c = kInk) {
+    QPen pen(c, width);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+void prepare(QPainter& p, double size) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 100.0, size / 100.0);
+}
+
+// ---- status pictograms, drawn in a 100 x 100 unit square -----------------------------------
+
+void drawCabinet(QPainter& p) {
+    // Plinth.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(19, 86, 62, 10), 2, 2);
+    // Housing with a roof band.
+    QPainterPath body;
+    body.addRoundedRect(QRectF(15, 5, 70, 84), 4, 4);
+    p.setBrush(kFace);
+    p.drawPath(body);
+    p.save();
+    p.setClipPath(body);
+    p.setBrush(kSteel);
+    p.drawRect(QRectF(15, 5, 70, 11));
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline(4));
+    p.drawPath(body);
+    // Door with its hinge pins on the left.
+    p.setPen(outline(2, kMid));
+    p.drawRoundedRect(QRectF(22, 21, 56, 62), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kMid);
+    p.drawRoundedRect(QRectF(18.5, 28, 3, 8), 1, 1);
+    p.drawRoundedRect(QRectF(18.5, 68, 3, 8), 1, 1);
+    // Operator display and indicator lamps.
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(29, 27, 30, 18), 2, 2);
+    p.setBrush(kTeal);
+    p.drawRect(QRectF(32, 30, 24, 12));
+    p.setBrush(kFace);
+    p.drawRect(QRectF(35, 33, 12, 2.4));
+    p.drawRect(QRectF(35, 37.5, 8, 2.4));
+    p.setBrush(kTeal);
+    p.drawEllipse(QPointF(65, 31), 3, 3);
+    p.setBrush(kSteel);
+    p.drawEllipse(QPointF(65, 40), 3, 3);
+    // Filter fan grille low on the door.
+    p.setBrush(kSteelLight);
+    p.setPen(outline(2.2));
+    p.drawRoundedRect(QRectF(29, 55, 24, 22), 2, 2);
+    p.setPen(outline(2.2, kSteel));
+    for (int k = 0; k < 4; ++k)
+        p.drawLine(QPointF(33, 59.5 + 4.4 * k), QPointF(49, 59.5 + 4.4 * k));
+    // Quarter-turn handle.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(66, 52, 5, 20), 2.4, 2.4);
+    p.setBrush(kMid);
+    p.drawEllipse(QPointF(68.5, 56), 1.4, 1.4);
+}
+
+void drawFan(QPainter& p) {
+    p.setBrush(kFace);
+    p.setPen(outline(4));
+    p.drawRoundedRect(QRectF(9, 9, 82, 82), 10, 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kMid);
+    for (QPointF c : {QPointF(19, 19), QPointF(81, 19), QPointF(19, 81), QPointF(81, 81)})
+        p.drawEllipse(c, 3.6, 3.6);
+    // Guard ring.
+    p.setBrush(kSteelLight);
+    p.setPen(outline(3));
+    p.drawEllipse(QPointF(50, 50), 35, 35);
+    // Rotor: five swept blades around the hub.
+    QPainterPath blade;
+    blade.moveTo(-3.5, -8);
+    blade.cubicTo(-9, -18, -7, -28, 2, -31);
+    blade.cubicTo(10, -33, 17, -27, 14, -20);
+    blade.cubicTo(11, -13, 6, -10, 5, -6);
+    blade.closeSubpath();
+    p.setBrush(kSteel);
+    p.setPen(outline(2.2));
+    for (int k = 0; k < 5; ++k) {
+        QTransform t;
+        t.translate(50, 50);
+        t.rotate(72.0 * k + 10);
+        p.drawPath(t.map(blade));
+    }
+    p.setBrush(kInk);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(50, 50), 9.5, 9.5);
+    p.setBrush(kTeal);
+    p.drawEllipse(QPointF(50, 50), 3.5, 3.5);
+}
+
+void drawVolt(QPainter& p) {
+    p.setBrush(kFace);
+    p.setPen(outline(4));
+    p.drawEllipse(QPointF(50, 50), 42, 42);
+    p.setPen(outline(2, kSteelLight));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(50, 50), 35, 35);
+    const QPolygonF bolt({QPointF(57, 17), QPointF(32, 54), QPointF(47.5, 54), QPointF(42, 84),
+                          QPointF(68, 45), QPointF(53, 45), QPointF(61, 17)});
+    p.setBrush(kTeal);
+    p.setPen(outline(3.5));
+    p.drawPolygon(bolt);
+}
+
+void drawBatt(QPainter& p) {
+    const double cx = 50, top = 41, bottom = 60, rx = 39, ry = 17;
+    // Cell side: bottom half ellipse joined to the top ellipse.
+    QPainterPath side;
+    side.moveTo(cx - rx, top);
+    side.lineTo(cx - rx, bottom);
+    side.arcTo(QRectF(cx - rx, bottom - ry, 2 * rx, 2 * ry), 180, 180);
+    side.lineTo(cx + rx, top);
+    side.arcTo(QRectF(cx - rx, top - ry, 2 * rx, 2 * ry), 0, -180);
+    side.closeSubpath();
+    p.setBrush(kSteel);
+    p.setPen(outline(4));
+    p.drawPath(side);
+    // Top face with its raised rim and the plus sign.
+    p.setBrush(kSteelLight);
+    p.drawEllipse(QPointF(cx, top), rx, ry);
+    p.setBrush(kFace);
+    p.setPen(outline(2, kMid));
+    p.drawEllipse(QPointF(cx, top), rx - 9, ry - 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(cx - 9, top - 1.8, 18, 3.6), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(cx - 1.8, top - 6.5, 3.6, 13), 1.5, 1.5);
+    // Sheen on the side.
+    p.setPen(outline(2.5, kSteelLight));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(cx - rx + 7, bottom - ry + 4, 2 * rx - 14, 2 * ry - 6), 200 * 16, 40 * 16);
+}
+
+void drawHD(QPainter& p) {
+    p.setBrush(kFace);
+    p.setPen(outline(4));
+    p.drawRoundedRect(QRectF(15, 5, 70, 90), 6, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kMid);
+    for (QPointF c : {QPointF(22, 12), QPointF(78, 12), QPointF(22, 88), QPointF(78, 88)})
+        p.drawEllipse(c, 2.6, 2.6);
+    // Platter with a track ring and the spindle.
+    p.setBrush(kSteelLight);
+    p.setPen(outline(3));
+    p.drawEllipse(QPointF(50, 41), 28, 28);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline(1.6, kSteel));
+    p.drawEllipse(QPointF(50, 41), 19, 19);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(50, 41), 6.5, 6.5);
+    p.setBrush(kFace);
+    p.drawEllipse(QPointF(50, 41), 2.2, 2.2);
+    // Head arm from its pivot over the platter.
+    p.setPen(outline(5.5));
+    p.drawLine(QPointF(70, 77), QPointF(57, 53));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSteel);
+    p.drawEllipse(QPointF(70, 77), 6.5, 6.5);
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(70, 77), 2.5, 2.5);
+    // Activity lamp.
+    p.setBrush(kTeal);
+    p.drawRoundedRect(QRectF(25, 76, 14, 4.5), 2, 2);
+}
+
+void drawTemp(QPainter& p) {
+    const double cx = 42;
+    QPainterPath glass;
+    glass.addRoundedRect(QRectF(cx - 10, 6, 20, 66), 10, 10);
+    glass.addEllipse(QPointF(cx, 78), 16, 16);
+    glass = glass.simplified();
+    p.setBrush(kFace);
+    p.setPen(outline(4));
+    p.drawPath(glass);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kTeal);
+    p.drawEllipse(QPointF(cx, 78), 10, 10);
+    p.drawRoundedRect(QRectF(cx - 4, 30, 8, 48), 4, 4);
+    // Scale.
+    p.setPen(outline(3.2));
+    for (int k = 0; k < 4; ++k) p.drawLine(QPointF(60, 16 + 12.0 * k), QPointF(72, 16 + 12.0 * k));
+    p.setPen(outline(2.4, kMid));
+    for (int k = 0; k < 3; ++k) p.drawLine(QPointF(60, 22 + 12.0 * k), QPointF(67, 22 + 12.0 * k));
+}
+
+// The UPS picture holds the charge label and the charge bar; `window` (in units) is kept plain
+// so both stay readable. The battery block is built around it.
+void drawAccu(QPainter& p, const QRectF& window) {
+    const double pen = 3.6;
+    const QRectF body(window.left() - pen / 2, 22, window.width() + pen, 0);
+    const double bottom = window.bottom() + 12;
+    const QRectF block(body.left(), body.top(), body.width(), bottom - body.top());
+    // Terminals.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    const double tw = 14;
+    p.drawRoundedRect(QRectF(block.left() + block.width() * 0.18, 13, tw, 12), 2, 2);
+    p.drawRoundedRect(QRectF(block.right() - block.width() * 0.18 - tw, 13, tw, 12), 2, 2);
+    // Block: steel top band with the polarity marks, light base band.
+    QPainterPath shape;
+    shape.addRoundedRect(block, 4, 4);
+    p.setBrush(kSteelLight);
+    p.drawPath(shape);
+    p.save();
+    p.setClipPath(shape);
+    p.setBrush(kSteel);
+    p.drawRect(QRectF(block.left(), block.top(), block.width(), window.top() - block.top()));
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline(pen));
+    p.drawPath(shape);
+    const double markY = (block.top() + window.top()) / 2;
+    const double minusX = block.left() + block.width() * 0.18 + tw / 2;
+    const double plusX = block.right() - block.width() * 0.18 - tw / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kFace);
+    p.drawRoundedRect(QRectF(minusX - 6, markY - 1.6, 12, 3.2), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(plusX - 6, markY - 1.6, 12, 3.2), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(plusX - 1.6, markY - 6, 3.2, 12), 1.2, 1.2);
+    // Cell dividers in the base band.
+    p.setPen(outline(2, kSteel));
+    for (int k = 1; k < 4; ++k) {
+        const double x = block.left() + block.width() * k / 4.0;
+        p.drawLine(QPointF(x, window.bottom() + 4), QPointF(x, bottom - 4));
+    }
+    // Mains bolt beside the block: the accumulator backs up the supply.
+    const double bx = block.right() + 3;
+    const double bw = 100 - bx - 2;
+    const double by = block.top() + 6, bh = bottom - block.top() - 12;
+    const QPolygonF bolt({QPointF(bx + bw * 0.58, by), QPointF(bx, by + bh * 0.58),
+                          QPointF(bx + bw * 0.42, by + bh * 0.58), QPointF(bx + bw * 0.22, by + bh),
+                          QPointF(bx + bw, by + bh * 0.38), QPointF(bx + bw * 0.58, by + bh * 0.38),
+                          QPointF(bx + bw * 0.92, by)});
+    p.setBrush(kTeal);
+    p.setPen(outline(2.6));
+    p.drawPolygon(bolt);
+}
+
+// Faded variant: luminance lifted towards white, same shapes and coverage.
+QImage fade(const QImage& src) {
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = row[x];
+            const double luma = 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+            const int g = static_cast<int>(std::lround(luma * 0.6 + 255 * 0.4));
+            row[x] = qRgba(g, g, g, qAlpha(c));
+        }
+    }
+    return img;
+}
+
+// ---- message symbols --------------------------------------------------------------------------
+
+void drawWarning(QPainter& p) {
+    const QPolygonF tri({QPointF(50, 9), QPointF(94, 88), QPointF(6, 88)});
+    p.setBrush(QColor(242, 182, 36));
+    p.setPen(outline(7, QColor(70, 52, 16)));
+    p.drawPolygon(tri);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 32, 12));
+    p.drawRoundedRect(QRectF(44.5, 33, 11, 32), 5, 5);
+    p.drawEllipse(QPointF(50, 76), 6, 6);
+}
+
+void drawError(QPainter& p) {
+    p.setBrush(QColor(206, 46, 46));
+    p.setPen(outline(5, QColor(120, 20, 20)));
+    p.drawEllipse(QPointF(50, 50), 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (double a : {45.0, -45.0}) {
+        QTransform t;
+        t.translate(50, 50);
+        t.rotate(a);
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(-26, -6.5, 52, 13), 5, 5);
+        p.drawPath(t.map(bar));
+    }
+}
+
+void drawInfo(QPainter& p) {
+    p.setBrush(QColor(40, 104, 178));
+    p.setPen(outline(5, QColor(20, 56, 104)));
+    p.drawEllipse(QPointF(50, 50), 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(50, 27), 8, 8);
+    p.drawRoundedRect(QRectF(43, 41, 14, 37), 4, 4);
+}
+
+void drawMaintenance(QPainter& p) {
+    p.setBrush(kTeal);
+    p.setPen(outline(5, QColor(14, 86, 80)));
+    p.drawEllipse(QPointF(50, 50), 44, 44);
+    // Open-end wrench, drawn upright and turned to the diagonal.
+    QPainterPath head;
+    head.addEllipse(QPointF(0, -20), 15, 15);
+    QPainterPath handle;
+    handle.addRoundedRect(QRectF(-6.5, -18, 13, 50), 6, 6);
+    QPainterPath jaw;
+    jaw.addRect(QRectF(-5.5, -40, 11, 20));
+    QPainterPath wrench = head.united(handle).subtracted(jaw);
+    QTransform t;
+    t.translate(50, 52);
+    t.rotate(45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(t.map(wrench));
+}
+
+// ---- background -------------------------------------------------------------------------------
+
+struct Style {
+    double s;  // scale from the large layout
+    int px(double v) const { return std::max(1, static_cast<int>(std::lround(v * s))); }
+};
+
+QFont font(bool bold, double pixels) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(8, static_cast<int>(std::lround(pixels))));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+void card(QPainter& p, const QRect& r, const Style& st) {
+    p.setPen(QPen(kBorder, 1));
+    p.setBrush(kCard);
+    p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), st.px(5), st.px(5));
+}
+
+// Caption with a short teal accent bar in front, top-left at (x, y), `h` pixels tall.
+void caption(QPainter& p, int x, int y, int h, const QString& text, const Style& st,
+             const QColor& colour = kCaption) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kTeal);
+    p.drawRect(QRect(x, y + h / 6, st.px(4), h - h / 3));
+    p.setPen(colour);
+    p.setFont(font(true, h * 0.62));
+    p.drawText(QRect(x + st.px(10), y, st.px(400), h), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void connector(QPainter& p, const QPolygon& line, const Style& st) {
+    QPen pen(kBorder, st.px(2));
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(line);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBorder);
+    const double r = st.px(4);
+    p.drawEllipse(QPointF(line.first()), r, r);
+    p.drawEllipse(QPointF(line.last()), r, r);
+}
+
+}  // namespace
+
+Layout largeLayout() {
+    Layout l;
+    l.width = 1280;
+    l.height = 765;
+    l.cabinet = QRect(8, 8, 105, 105);
+    for (int k = 0; k < 5; ++k) l.status[k] = QRect(175 + 111 * k, 298, 105, 105);
+    l.ups = QRect(987, 127, 105, 105);
+    l.chargeText = QRect(7, 43, 73, 24);
+    l.chargeBar = QRect(8, 69, 70, 6);
+    for (int k = 0; k < 8; ++k) {
+        l.messageText[k] = QRect(42, 461 + 38 * k, 830, 33);
+        l.messageSymbol[k] = QRect(5, 461 + 38 * k, 33, 33);
+    }
+    l.version[0] = QRect(951, 689, 322, 33);
+    l.version[1] = QRect(951, 727, 322, 33);
+    l.scrollBar = QRect(885, 458, 54, 305);
+    l.pictureSize = 105;
+    l.symbolSize = 33;
+    l.symbolInk = 33;
+    return l;
+}
+
+Layout smallLayout() {
+    // Design twips scaled by 0.625 / 0.5859375 and floored to whole pixels; the status pictures
+    // 3 to 6 follow picture 2 at 68-pixel steps, the message rows stand 23 pixels apart.
+    Layout l;
+    l.width = 800;
+    l.height = 448;
+    l.cabinet = QRect(5, 4, 65, 61);
+    for (int k = 0; k < 5; ++k) l.status[k] = QRect(109 + 68 * k, 174, 65, 61);
+    l.ups = QRect(616, 74, 65, 61);
+    l.chargeText = QRect(4, 25, 45, 14);
+    l.chargeBar = QRect(6, 40, 41, 4);
+    for (int k = 0; k < 8; ++k) {
+        l.messageText[k] = QRect(26, 267 + 23 * k, 518, 19);
+        l.messageSymbol[k] = QRect(3, 267 + 23 * k, 20, 19);
+    }
+    l.version[0] = QRect(594, 405, 201, 19);
+    l.version[1] = QRect(594, 428, 201, 19);
+    l.scrollBar = QRect(553, 266, 33, 181);
+    l.pictureSize = 61;
+    l.symbolSize = 20;
+    l.symbolInk = 19;
+    return l;
+}
+
+QString itemStem(Item item) {
+    switch (item) {
+        case Item::Cab:
+            return QStringLiteral("Cab");
+        case Item::Fan:
+            return QStringLiteral("Fan");
+        case Item::Volt:
+            return QStringLiteral("Volt");
+        case Item::Batt:
+            return QStringLiteral("Batt");
+        case Item::HD:
+            return QStringLiteral("HD");
+        case Item::Temp:
+            return QStringLiteral("Temp");
+        case Item::Accu:
+            return QStringLiteral("Accu");
+    }
+    return {};
+}
+
+QImage statusPicture(Item item, const Layout& layout, bool grey) {
+    const int size = layout.pictureSize;
+    QImage img = canvas(size, size);
+    // Plain area for the charge label and bar, with a pixel of air around them.
+    const QRect plain = layout.chargeText.united(layout.chargeBar).adjusted(-1, -1, 1, 1);
+    {
+        QPainter p(&img);
+        prepare(p, size);
+        switch (item) {
+            case Item::Cab:
+                drawCabinet(p);
+                break;
+            case Item::Fan:
+                drawFan(p);
+                break;
+            case Item::Volt:
+                drawVolt(p);
+                break;
+            case Item::Batt:
+                drawBatt(p);
+                break;
+            case Item::HD:
+                drawHD(p);
+                break;
+            case Item::Temp:
+                drawTemp(p);
+                break;
+            case Item::Accu: {
+                const double u = 100.0 / size;
+                drawAccu(
+                    p, QRectF(plain.x() * u, plain.y() * u, plain.width() * u, plain.height() * u));
+                break;
+            }
+        }
+    }
+    if (grey) img = fade(img);
+    if (item == Item::Accu) {
+        // The label's own background colour, so label and bar sit on one calm face.
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(plain, kField);
+    }
+    return img;
+}
+
+QImage messageSymbol(int n, const Layout& layout) {
+    const int size = layout.symbolSize;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double ink = layout.symbolInk;
+    p.translate((size - ink) / 2.0, 0);
+    p.scale(ink / 100.0, ink / 100.0);
+    switch (n) {
+        case 1:
+            drawWarning(p);
+            break;
+        case 2:
+            drawError(p);
+            break;
+        case 3:
+            drawInfo(p);
+            break;
+        default:
+            drawMaintenance(p);
+            break;
+    }
+    return img;
+}
+
+QImage background(const Layout& l) {
+    const Style st{l.width / 1280.0};
+    QImage img(l.width, l.height, QImage::Format_RGB32);
+    img.fill(kBase);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const int gap = st.px(8);
+
+    // Header band: cabinet tile, title, colour legend.
+    const int headerH = l.cabinet.bottom() + 1 + l.cabinet.top();
+    p.fillRect(QRect(0, 0, l.width, headerH), kHeader);
+    p.fillRect(QRect(0, headerH - st.px(3), l.width, st.px(3)), kTeal);
+    p.setPen(QPen(QColor(96, 114, 132), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(l.cabinet).adjusted(-2.5, -2.5, 1.5, 1.5));
+    const int tx = l.cabinet.right() + 1 + st.px(22);
+    p.setPen(Qt::white);
+    p.setFont(font(true, 30 * st.s));
+    p.drawText(QRect(tx, l.cabinet.top(), st.px(600), l.cabinet.height() / 2 + st.px(4)),
+               Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Ver2 Diagnostics"));
+    p.setPen(QColor(168, 186, 204));
+    p.setFont(font(false, 16 * st.s));
+    p.drawText(QRect(tx, l.cabinet.center().y() + st.px(10), st.px(600), st.px(30)),
+               Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Control cabinet and industrial PC"));
+
+    // Message list card with the scroll bar's track; it sets the width of the PC card above.
+    const int listRight = l.scrollBar.right() + 1 + st.px(5);
+    const int listCaptionH = st.px(22);
+    const QRect listCard(1, l.scrollBar.top() - listCaptionH - 2, listRight - 1,
+                         l.height - 1 - (l.scrollBar.top() - listCaptionH - 2));
+
+    // PC status card: the five status pictures with their names, caption on the left.
+    const QRect& first = l.status[0];
+    const QRect& last = l.status[4];
+    const int nameH = std::max(11, st.px(20));
+    const QRect pcCard(1, first.top() - gap - st.px(4), listRight - 1,
+                       last.bottom() + 1 + nameH + st.px(4) - (first.top() - gap - st.px(4)));
+    card(p, pcCard, st);
+    caption(p, pcCard.left() + st.px(12), first.top(), st.px(26), QStringLiteral("PC status"), st);
+    p.setPen(kSubtle);
+    p.setFont(font(false, 13 * st.s));
+    p.drawText(QRect(pcCard.left() + st.px(22), first.top() + st.px(30),
+                     first.left() - pcCard.left() - st.px(30), st.px(60)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               QStringLiteral("Monitored by the diagnostics service"));
+    const char* names[] = {"Fans", "Voltage", "CMOS battery", "Hard disk", "Temperature"};
+    p.setFont(font(true, 12.5 * st.s));
+    for (int k = 0; k < 5; ++k) {
+        const QRect& b = l.status[k];
+        p.setPen(QPen(QColor(168, 176, 184), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(b).adjusted(-1.5, -1.5, 0.5, 0.5));
+        p.setPen(kCaption);
+        p.drawText(QRect(b.left() - st.px(4), b.bottom() + 2, b.width() + st.px(8), nameH),
+                   Qt::AlignHCenter | Qt::AlignVCenter, QString::fromLatin1(names[k]));
+    }
+
+    // UPS card hanging below the header band.
+    const int rightEdge = l.version[0].right() + st.px(4);
+    const QRect upsCard(l.ups.left() - gap, headerH - 1, rightEdge + 1 - (l.ups.left() - gap),
+                        l.ups.bottom() + 1 + gap - (headerH - 1));
+    card(p, upsCard, st);
+    p.setPen(QPen(QColor(168, 176, 184), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(l.ups).adjusted(-1.5, -1.5, 0.5, 0.5));
+    const int ux = l.ups.right() + 1 + st.px(14);
+    caption(p, ux, l.ups.top() + st.px(6), st.px(26), QStringLiteral("UPS"), st);
+    p.setPen(kSubtle);
+    p.setFont(font(false, 13 * st.s));
+    p.drawText(QRect(ux + st.px(10), l.ups.top() + st.px(36),
+                     upsCard.right() - st.px(8) - (ux + st.px(10)), st.px(60)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               QStringLiteral("Accumulator and state of charge"));
+
+    // Connectors: the PC sits in the cabinet and is backed by the UPS.
+    const int cx = l.cabinet.center().x();
+    connector(p, QPolygon({QPoint(cx, headerH + st.px(8)), QPoint(cx, pcCard.top() - st.px(8))}),
+              st);
+    const int uy = l.ups.center().y();
+    const int ubx = last.right() + st.px(60);
+    connector(p,
+              QPolygon({QPoint(upsCard.left() - st.px(8), uy), QPoint(ubx, uy),
+                        QPoint(ubx, pcCard.top() - st.px(8))}),
+              st);
+
+    // Legend of the field colours and the charge bar, between the UPS and the software cards.
+    constexpr int kKeys = 5;
+    const int keyStep = st.px(48);
+    const QRect keyCard(l.version[0].left() - st.px(4), upsCard.bottom() + 1 + 2 * gap,
+                        l.version[0].width() + 2 * st.px(4),
+                        st.px(44) + kKeys * keyStep + st.px(8));
+    card(p, keyCard, st);
+    caption(p, keyCard.left() + st.px(8), keyCard.top() + st.px(6), st.px(26),
+            QStringLiteral("Status colours"), st);
+    enum Glyph { Device, Faded, Bar };
+    struct Key {
+        QColor field;
+        Glyph glyph;
+        const char* name;
+        const char* note;
+    };
+    const Key keys[kKeys] = {{kField, Device, "OK", "colour picture on grey"},
+                             {QColor(255, 255, 0), Device, "Warning", "yellow field"},
+                             {QColor(255, 0, 0), Device, "Fault", "red field"},
+                             {kField, Faded, "Not monitored", "grey picture, no current data"},
+                             {kField, Bar, "UPS charge", "green share of the bar"}};
+    const int keyTop = keyCard.top() + st.px(44);
+    const int sw = st.px(32);
+    for (int k = 0; k < kKeys; ++k) {
+        const int y = keyTop + keyStep * k + (keyStep - sw) / 2;
+        const int x = keyCard.left() + st.px(18);
+        p.setPen(QPen(kBorder, 1));
+        p.setBrush(keys[k].field);
+        p.drawRect(QRectF(x + 0.5, y + 0.5, sw - 1, sw - 1));
+        if (keys[k].glyph == Bar) {
+            // White full-length bar with its green charged part, as drawn in the UPS picture.
+            const QRectF bar(x + sw * 0.12, y + sw * 0.42, sw * 0.76, sw * 0.18);
+            p.fillRect(bar, Qt::white);
+            p.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * 0.6, bar.height())),
+                       QColor(0, 128, 0));
+        } else {
+            // A small device glyph on the field, faded for the grey picture.
+            const bool faded = keys[k].glyph == Faded;
+            p.setPen(QPen(faded ? QColor(150, 150, 150) : kInk, std::max(1.0, 2 * st.s)));
+            p.setBrush(faded ? QColor(236, 236, 236) : kSteelLight);
+            p.drawRoundedRect(QRectF(x + sw * 0.25, y + sw * 0.25, sw * 0.5, sw * 0.5), 2, 2);
+        }
+        const int tx = x + sw + st.px(12);
+        p.setPen(kCaption);
+        p.setFont(font(true, 14 * st.s));
+        p.drawText(QRect(tx, y - st.px(3), keyCard.right() - tx - st.px(6), sw / 2 + st.px(3)),
+                   Qt::AlignLeft | Qt::AlignBottom, QString::fromLatin1(keys[k].name));
+        p.setPen(kSubtle);
+        p.setFont(font(false, 12 * st.s));
+        p.drawText(
+            QRect(tx, y + sw / 2 + st.px(1), keyCard.right() - tx - st.px(6), sw / 2 + st.px(3)),
+            Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(keys[k].note));
+    }
+
+    // Message list.
+    card(p, listCard, st);
+    caption(p, listCard.left() + st.px(10), listCard.top() + 1, listCaptionH,
+            QStringLiteral("Messages"), st);
+    const QRect rows(listCard.left() + 2, l.scrollBar.top(),
+                     l.scrollBar.left() - st.px(6) - (listCard.left() + 2),
+                     l.height - 2 - l.scrollBar.top());
+    p.fillRect(rows, kField);
+    p.setPen(QPen(QColor(172, 172, 172), 1));
+    for (int k = 0; k < 7; ++k) {
+        const int y = (l.messageText[k].bottom() + 1 + l.messageText[k + 1].top()) / 2;
+        p.drawLine(QPointF(rows.left() + 2, y + 0.5), QPointF(rows.right() - 2, y + 0.5));
+    }
+    p.setPen(QPen(kBorder, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rows).adjusted(-0.5, -0.5, 0.5, 0.5));
+    // Track the scroll bar covers while it is shown.
+    p.setBrush(QColor(206, 211, 216));
+    p.drawRect(QRectF(l.scrollBar).adjusted(0.5, 0.5, -0.5, -0.5));
+
+    // Version card.
+    const int verCapH = st.px(22);
+    const QRect verCard(l.version[0].left() - st.px(4), l.version[0].top() - verCapH - st.px(4),
+                        l.version[0].width() + 2 * st.px(4),
+                        l.height - 1 - (l.version[0].top() - verCapH - st.px(4)));
+    card(p, verCard, st);
+    caption(p, verCard.left() + st.px(8), verCard.top() + 1, verCapH, QStringLiteral("Software"),
+            st);
+    return img;
+}
+
+QString loadFonts() {
+    for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+            return QStringLiteral("cannot load the font %1 (package fonts-dejavu-core)")
+                .arg(QString::fromLatin1(file));
+    }
+    return {};
+}
+
+}  // namespace picgen

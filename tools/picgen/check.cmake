@@ -1,0 +1,37 @@
+# Runs ver2-picgen into OUT and compares with the committed pictures in COMMITTED/Kastrel:
+# the same set of names, GIFs byte for byte, BMPs (which carry text) by picture content.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PICGEN} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ver2-picgen failed (${rc})")
+endif()
+
+file(GLOB committed RELATIVE ${COMMITTED}/Kastrel ${COMMITTED}/Kastrel/*)
+file(GLOB drawn RELATIVE ${OUT}/Kastrel ${OUT}/Kastrel/*)
+list(SORT committed)
+list(SORT drawn)
+if(NOT committed STREQUAL drawn)
+  message(FATAL_ERROR "picture names differ:\n committed: ${committed}\n drawn: ${drawn}")
+endif()
+list(LENGTH drawn count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no pictures in ${COMMITTED}/Kastrel")
+endif()
+
+set(bad "")
+foreach(name IN LISTS drawn)
+  if(name MATCHES "\\.gif$")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+      ${OUT}/Kastrel/${name} ${COMMITTED}/Kastrel/${name} RESULT_VARIABLE rc)
+  else()
+    execute_process(COMMAND ${PICGEN} --same-picture
+      ${OUT}/Kastrel/${name} ${COMMITTED}/Kastrel/${name} RESULT_VARIABLE rc)
+  endif()
+  if(NOT rc EQUAL 0)
+    list(APPEND bad ${name})
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "regenerate with 'build/bin/ver2-picgen assets'; differing: ${bad}")
+endif()
+message(STATUS "${count} pictures match")
