@@ -5,6 +5,10 @@
 
 #include "app/RunCommand.h"
 #include "app/ShowCommand.h"
+#ifdef VER2_HAS_GUI
+#include "app/DemoCommand.h"
+#include "app/GuiCommand.h"
+#endif
 
 int main(int argc, char** argv) {
     CLI::App app{"Ver2: the diagnostics panel of an industrial PC"};
@@ -14,6 +18,35 @@ int main(int argc, char** argv) {
     CLI::App* run = app.add_subcommand(
         "run", "Drive a headless panel from a script (one command per line) and print JSON Lines");
     run->add_option("FILE", script, "Script file, or - for standard input")->capture_default_str();
+
+    std::string guiBase, guiScreen, screenshot;
+    int cabinet = 1, interval = 1000;
+    CLI::App* gui =
+        app.add_subcommand("gui", "Show the panel in a window (or render a screenshot)");
+    gui->add_option("--base", guiBase, "Base directory of the pictures (default: the project's)");
+    gui->add_option("--cabinet", cabinet, "Cabinet status handed to Temp")
+        ->capture_default_str()
+        ->check(CLI::Range(-32768, 32767));
+    gui->add_option("--interval", interval, "Refresh period in milliseconds")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    gui->add_option("--screen", guiScreen, "Lay out for a screen of WxH pixels, e.g. 800x600");
+    gui->add_option("--screenshot", screenshot, "Write a PNG after the first refresh and exit");
+
+    ver2::DemoOptions demo;
+    CLI::App* demoCmd = app.add_subcommand("demo",
+                                           "Run the monitoring service and show the panel: a "
+                                           "window, or screenshots without a display");
+    demoCmd->add_option("--base", demo.base,
+                        "Base directory of the pictures (default: the project's)");
+    demoCmd->add_option("--shots", demo.shotsDir,
+                        "Directory for the screenshots without a display (default: a new one)");
+    demoCmd
+        ->add_option("--dwell", demo.dwellSeconds, "Seconds per simulated scenario in the window")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    demoCmd->add_flag("--simulate", demo.simulate,
+                      "Use the simulated scenarios even where the machine has sensors");
 
     ver2::ShowOptions show;
     std::string screen;
@@ -31,6 +64,35 @@ int main(int argc, char** argv) {
     showCmd->add_flag("--json", show.json, "Print the panel dump as JSON instead");
 
     CLI11_PARSE(app, argc, argv);
+
+    if (gui->parsed()) {
+#ifdef VER2_HAS_GUI
+        ver2::GuiOptions o;
+        o.base = guiBase;
+        o.cabinet = static_cast<int16_t>(cabinet);
+        o.intervalMs = interval;
+        o.screenshot = screenshot;
+        if (!guiScreen.empty() &&
+            !ver2::parseScreenSize(guiScreen, o.screenWidth, o.screenHeight)) {
+            std::cerr << "ver2 gui: --screen \"" << guiScreen
+                      << "\" is not a size: give WIDTHxHEIGHT in pixels, e.g. 800x600\n";
+            return 2;
+        }
+        return ver2::runGui(o);
+#else
+        std::cerr << "ver2 gui: this build has no window backend: configure with -DVER2_QT=ON\n";
+        return 2;
+#endif
+    }
+
+    if (demoCmd->parsed()) {
+#ifdef VER2_HAS_GUI
+        return ver2::runDemo(demo);
+#else
+        std::cerr << "ver2 demo: this build has no window backend: configure with -DVER2_QT=ON\n";
+        return 2;
+#endif
+    }
 
     if (showCmd->parsed()) {
         if (!screen.empty()) {

@@ -13,33 +13,35 @@ void Ver2::StatusAnzeigen(Guard& g) {
     g.setTag("V2 WerteLesen # 8");
     for (int i = 1; i <= 7; ++i) {
         int32_t colour = kLightGrey;
-        std::string picture;
+        // Points at the catalogue's name, so an unchanged item copies no text.
+        static const std::string kNoPicture;
+        const std::string* picture = &kNoPicture;
         g([&] {
             switch (f_.DiagStatus[i]) {
                 case 1:
                     colour = kLightGrey;
-                    picture = f_.BildFarbig[i];
+                    picture = &f_.BildFarbig[i];
                     break;
                 case 2:
                     colour = kYellow;
-                    picture = f_.BildFarbig[i];
+                    picture = &f_.BildFarbig[i];
                     break;
                 case 3:
                     colour = kRed;
-                    picture = f_.BildFarbig[i];
+                    picture = &f_.BildFarbig[i];
                     break;
                 default:
                     colour = kLightGrey;
-                    picture = f_.BildGrau[i];
+                    picture = &f_.BildGrau[i];
                     break;
             }
         });
         if (g.test([&] { return e_.DiagPic(i).getBackColor() != colour; }))
             g([&] { e_.DiagPic(i).setBackColor(colour); });
-        if (g.test([&] { return picture != f_.LetztesBild[i]; })) {
-            g([&] { e_.DiagPic(i).setPicture(platform_.pictures.load(picture)); });
+        if (g.test([&] { return *picture != f_.LetztesBild[i]; })) {
+            g([&] { e_.DiagPic(i).setPicture(platform_.pictures.load(*picture)); });
             // Remembered also when loading failed: a missing file is reported once.
-            g([&] { f_.LetztesBild[i] = picture; });
+            g([&] { f_.LetztesBild[i] = *picture; });
         }
     }
 

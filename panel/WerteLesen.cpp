@@ -62,7 +62,7 @@ bool attempt(Statement&& statement) noexcept {
 // The refresh: item statuses and messages from the values file, then the display.
 void Ver2::WerteLesen() {
     Guard g{platform_.messageBox, "V2 WerteLesen # "};
-    auto marker = [&](const std::string& m) { g.setTag("V2 WerteLesen # " + m); };
+    auto marker = [&](std::string_view m) { g.setTag("V2 WerteLesen # ", m); };
     int16_t attributes = 0;
     bool stale = false;
     DateTime lastModified{};

@@ -4,16 +4,16 @@
 
 namespace ver2 {
 
-int16_t toInt16(const Variant& v) {
+int16_t toInt16(const Variant& v, const char* source) {
     if (const int16_t* i = std::get_if<int16_t>(&v)) return *i;
     if (const bool* b = std::get_if<bool>(&v)) return *b ? -1 : 0;
-    raise(err::InvalidPropertyValue, "Type mismatch", "Ver2");
+    raise(err::InvalidPropertyValue, "Invalid property value", source);
 }
 
-bool toBool(const Variant& v) {
+bool toBool(const Variant& v, const char* source) {
     if (const bool* b = std::get_if<bool>(&v)) return *b;
     if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
-    raise(err::InvalidPropertyValue, "Type mismatch", "Ver2");
+    raise(err::InvalidPropertyValue, "Invalid property value", source);
 }
 
 }  // namespace ver2

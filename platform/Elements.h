@@ -83,7 +83,8 @@ class ScrollBarComponent : public Element {
 };
 
 // Typed helpers over the dispatch interface, for readable call sites.
-int16_t toInt16(const Variant& v);  // throws Failure 380 when not a number
-bool toBool(const Variant& v);
+// A value that is neither a number nor a Boolean is Failure 380, raised with the given source.
+int16_t toInt16(const Variant& v, const char* source = "Ver2");
+bool toBool(const Variant& v, const char* source = "Ver2");
 
 }  // namespace ver2

@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/Failure.h"
@@ -19,7 +20,13 @@ class Guard {
     Guard(MessageBox& box, std::string tag) : box_(box), tag_(std::move(tag)) {}
 
     // Replaces the tag that reports carry (the refresh extends its tag by a progress marker).
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    // The text is copied into the tag's own storage, so moving on to the next marker does not
+    // allocate at every refresh.
+    void setTag(std::string_view tag) { tag_.assign(tag); }
+    void setTag(std::string_view tag, std::string_view marker) {
+        tag_.assign(tag);
+        tag_.append(marker);
+    }
     const std::string& tag() const { return tag_; }
 
     template <class Statement>

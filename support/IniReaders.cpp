@@ -32,7 +32,7 @@ std::string LoadIniString(const Platform& platform, std::string section, std::st
                           std::string file, bool report) {
     Guard g{platform.messageBox, "LoadIniString"};
     std::string value;
-    const std::string blanks(kStringBuffer, ' ');
+    static const std::string blanks(kStringBuffer, ' ');  // the default the call is given
     g([&] { value = platform.profile.getString(section, key, blanks, kStringBuffer, file); });
     if (g.test([&] { return value.empty() && report; })) {
         g([&] { platform.messageBox.show(notFoundText(section, key, file)); });

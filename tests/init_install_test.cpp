@@ -36,10 +36,14 @@ TEST_F(InstalledPanel, SampleInstallationGivesTheVersionAndServicePackCaptions) 
     EXPECT_EQ(caption(1), "Version 3.4");
     EXPECT_EQ(caption(2), "Service Pack 2.1 (4)");
     EXPECT_EQ(panel->fields().WerteDatei, "\\MBDiagValues.ini");
-    // The sample carries no pictures: the four symbols are reported missing.
-    const auto r = reports();
-    ASSERT_EQ(r.size(), 4u);
-    for (const std::string& text : r) EXPECT_TRUE(reportIs(text, 53, "V2 BildInit Let")) << text;
+    // The sample links the project's picture set: every symbol loads, nothing is reported.
+    EXPECT_TRUE(reports().empty());
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_NE(panel->fields().SymbolBild[n], nullptr) << n;
+        EXPECT_EQ(panel->fields().SymbolBild[n]->path,
+                  kExamples + "install/Kastrel\\KastrelVer2_Mess" + std::to_string(n) +
+                      "_1280.gif");
+    }
 }
 
 TEST_F(InstalledPanel, InventoryWithWindowsLineEndsAndAnInstallerDirectoryInOtherCase) {

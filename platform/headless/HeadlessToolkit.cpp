@@ -163,21 +163,8 @@ HeadlessScrollBar::HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& 
       direction(s.direction),
       enabled(s.enabled) {}
 
-namespace {
-int16_t int16Value(const Variant& v) {
-    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i;
-    if (const bool* b = std::get_if<bool>(&v)) return *b ? -1 : 0;
-    raise(err::InvalidPropertyValue, "Invalid property value", "ScrollBar");
-}
-bool boolValue(const Variant& v) {
-    if (const bool* b = std::get_if<bool>(&v)) return *b;
-    if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
-    raise(err::InvalidPropertyValue, "Invalid property value", "ScrollBar");
-}
-}  // namespace
-
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
-    check(("get" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("get" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
             return position;
@@ -195,26 +182,26 @@ Variant HeadlessScrollBar::getProperty(int32_t dispid) {
 }
 
 void HeadlessScrollBar::setProperty(int32_t dispid, const Variant& value) {
-    check(("set" + std::to_string(dispid)).c_str());
+    if (kit_.anyFailures()) check(("set" + std::to_string(dispid)).c_str());
     switch (dispid) {
         case scrollbar::Position:
-            position = int16Value(value);
+            position = toInt16(value, "ScrollBar");
             break;
         case scrollbar::Maximum:
-            maximum = int16Value(value);
+            maximum = toInt16(value, "ScrollBar");
             break;
         case scrollbar::FrameThickness:
-            frameThickness = int16Value(value);
+            frameThickness = toInt16(value, "ScrollBar");
             break;
         case scrollbar::Refresh:
-            boolValue(value);
+            toBool(value, "ScrollBar");
             ++refreshes;
             break;
         case scrollbar::Enabled:
-            enabled = boolValue(value);
+            enabled = toBool(value, "ScrollBar");
             break;
         case scrollbar::Visible:
-            visible = boolValue(value);
+            visible = toBool(value, "ScrollBar");
             break;
         default:
             raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");

@@ -133,6 +133,7 @@ class HeadlessToolkit : public Toolkit {
     void failOn(const std::string& element, int index, const std::string& operation);
     void clearFailures() { failures_.clear(); }
     bool shouldFail(const std::string& element, int index, const char* operation) const;
+    bool anyFailures() const { return !failures_.empty(); }
 
     // Writes and drawn boxes since the last take.
     long takeWrites() { return std::exchange(writes_, 0); }

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -24,9 +25,10 @@ constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the r
     raise(err::PathFileAccess, "Path/File access error", "Ver2");
 }
 
-struct stat statOrRaise(const std::string& nativePath) {
+// The mapped path of a panel path and its status.
+struct stat statOrRaise(const std::string& path, const CodePage& cp, std::string& nativePath) {
     struct stat st;
-    if (::stat(nativePath.c_str(), &st) == 0) return st;
+    if (statNativePath(path, cp, nativePath, st) == 0) return st;
     if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
     raiseAccess();
 }
@@ -34,8 +36,11 @@ struct stat statOrRaise(const std::string& nativePath) {
 // Lines of a text file in the code page, each converted to UTF-8 without its line end.
 class LineReader : public TextReader {
 public:
-    LineReader(UniqueFd fd, CodePageRef cp)
-        : fd_(std::move(fd)), cp_(std::move(cp)), buf_(kMaxLine) {}
+    // The buffer fits the file as it was opened (at least a small block, at most a line).
+    LineReader(UniqueFd fd, CodePageRef cp, off_t size)
+        : fd_(std::move(fd)),
+          cp_(std::move(cp)),
+          buf_(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 512, kMaxLine)) {}
 
     bool readLine(std::string& line) override {
         line.clear();
@@ -58,12 +63,15 @@ public:
 
 private:
     bool fill() {
+        if (atEnd_) return false;
         for (;;) {
             const ssize_t n = ::read(fd_.get(), buf_.data(), buf_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) raiseAccess();
             pos_ = 0;
             len_ = static_cast<std::size_t>(n);
+            // A regular file gives less than asked only at its end.
+            atEnd_ = len_ < buf_.size();
             return n > 0;
         }
     }
@@ -72,6 +80,7 @@ private:
     CodePageRef cp_;
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
+    bool atEnd_ = false;
 };
 
 }  // namespace
@@ -81,6 +90,8 @@ struct LinuxFiles::Impl {
     // read saw (what the next reset records).
     struct Marks {
         std::optional<FileStamp> reset, seen;
+        std::optional<FileStamp> accessChecked;  // the state whose write permission is known
+        bool readOnly = false;
     };
     CodePageRef cp;
     std::unordered_map<std::string, Marks> marks;
@@ -93,14 +104,21 @@ LinuxFiles::~LinuxFiles() = default;
 // Read-only when this process cannot write it, hidden for a leading dot, directory, and archive
 // when the file changed since the last reset (or was never reset).
 int16_t LinuxFiles::getAttributes(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
-    const struct stat st = statOrRaise(nativePath);
-    int16_t flags = 0;
-    if (::access(nativePath.c_str(), W_OK) != 0) flags |= attr::ReadOnly;
-    if (isHiddenName(nativePath)) flags |= attr::Hidden;
-    if (S_ISDIR(st.st_mode)) flags |= attr::Directory;
+    std::string nativePath;
+    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.seen = stampOf(st);
+    // A change of mode, owner or ACL gives the file a new status-change time, so the write
+    // permission is asked again only for a file in a new state; a refresh that finds the file
+    // unchanged costs a single stat.
+    if (m.accessChecked != m.seen) {
+        m.readOnly = ::access(nativePath.c_str(), W_OK) != 0;
+        m.accessChecked = m.seen;
+    }
+    int16_t flags = 0;
+    if (m.readOnly) flags |= attr::ReadOnly;
+    if (isHiddenName(nativePath)) flags |= attr::Hidden;
+    if (S_ISDIR(st.st_mode)) flags |= attr::Directory;
     if (m.reset != m.seen) flags |= attr::Archive;
     return flags;
 }
@@ -108,24 +126,27 @@ int16_t LinuxFiles::getAttributes(const std::string& path) {
 // Records the stamp the last attribute read saw, not the current one: a write that landed
 // since then keeps the archive flag set for the next read. The file itself is not touched.
 void LinuxFiles::setAttributesNormal(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
-    const struct stat st = statOrRaise(nativePath);
+    std::string nativePath;
+    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.reset = m.seen ? *m.seen : stampOf(st);
 }
 
 bool LinuxFiles::isPlainFile(const std::string& path) {
-    const std::string nativePath = toNativePath(path, *impl_->cp);
+    std::string nativePath;
     struct stat st;
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !isHiddenName(nativePath);
+    return statNativePath(path, *impl_->cp, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
+           !isHiddenName(nativePath);
 }
 
 std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
     UniqueFd fd;
+    std::string nativePath;
     struct stat st;
-    switch (openRegular(toNativePath(path, *impl_->cp), fd, st)) {
+    const int statResult = statNativePath(path, *impl_->cp, nativePath, st);
+    switch (openStatted(nativePath, statResult, fd, st)) {
         case OpenResult::Opened:
-            return std::make_unique<LineReader>(std::move(fd), impl_->cp);
+            return std::make_unique<LineReader>(std::move(fd), impl_->cp, st.st_size);
         case OpenResult::Missing:
             raiseMissing();
         default:

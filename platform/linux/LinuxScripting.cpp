@@ -34,8 +34,10 @@ class LinuxFileSystemObject : public FileSystemObject {
 public:
     explicit LinuxFileSystemObject(CodePageRef cp) : cp_(std::move(cp)) {}
     std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
-        std::string nativePath = toNativePath(path, *cp_);
-        statFile(nativePath);
+        std::string nativePath;
+        struct stat st;
+        if (statNativePath(path, *cp_, nativePath, st) != 0 || S_ISDIR(st.st_mode))
+            raise(err::FileNotFound, "File not found", "Scripting");
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
 

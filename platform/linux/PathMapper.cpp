@@ -76,18 +76,35 @@ std::string matchCase(const std::string& p) {
     return out;
 }
 
-}  // namespace
-
-std::string toNativePath(const std::string& windowsPath) {
-    std::string p = windowsPath;
+// The path with "/" and the drive mapped, before any case matching.
+std::string spelled(std::string p) {
     std::replace(p.begin(), p.end(), '\\', '/');
-    p = mapDrive(p);
+    return mapDrive(p);
+}
+
+std::string matched(std::string p) {
     if (p.empty() || exists(p)) return p;
     return matchCase(p);
 }
 
+}  // namespace
+
+std::string toNativePath(const std::string& windowsPath) {
+    return matched(spelled(windowsPath));
+}
+
 std::string toNativePath(const std::string& utf8Path, const CodePage& cp) {
     return toNativePath(cp.fromUtf8(utf8Path));
+}
+
+// A path whose stat succeeds as spelled also passes the existence test of matched(), so it is
+// its own mapping; only a failing one goes through the case matching and is stat'ed again.
+int statNativePath(const std::string& utf8Path, const CodePage& cp, std::string& nativePath,
+                   struct stat& st) {
+    nativePath = spelled(cp.fromUtf8(utf8Path));
+    if (!nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0) return 0;
+    nativePath = matched(std::move(nativePath));
+    return ::stat(nativePath.c_str(), &st);
 }
 
 }  // namespace ver2

@@ -51,8 +51,11 @@ enum class OpenResult { Opened, Missing, NotRegular, Unreadable };
 // Opens a regular file for reading. The type is checked before opening, so a FIFO or device is
 // never opened; the open is non-blocking and the opened file must be the one checked (a swap
 // in between reads as not regular). On success `fd` and `st` describe the open file.
-inline OpenResult openRegular(const std::string& nativePath, UniqueFd& fd, struct stat& st) {
-    if (::stat(nativePath.c_str(), &st) != 0)
+// openRegular for a caller that has just stat'ed the path: `statResult` and `st` are that
+// stat's result and status.
+inline OpenResult openStatted(const std::string& nativePath, int statResult, UniqueFd& fd,
+                              struct stat& st) {
+    if (statResult != 0)
         return errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : OpenResult::Unreadable;
     if (!S_ISREG(st.st_mode)) return OpenResult::NotRegular;
     UniqueFd opened(::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -64,6 +67,11 @@ inline OpenResult openRegular(const std::string& nativePath, UniqueFd& fd, struc
     st = now;
     fd = std::move(opened);
     return OpenResult::Opened;
+}
+
+inline OpenResult openRegular(const std::string& nativePath, UniqueFd& fd, struct stat& st) {
+    const int statResult = ::stat(nativePath.c_str(), &st);
+    return openStatted(nativePath, statResult, fd, st);
 }
 
 // True when the last component of a native path starts with a dot (".x", not "." or "..").

@@ -147,10 +147,11 @@ struct ProfileReader::Impl {
     std::unordered_map<std::string, Cached> cache;  // by native path
 
     // The file as it is now, parsed; null when it is missing, not a regular file, over the
-    // size cap or unreadable.
-    const ParsedFile* load(const std::string& nativePath) {
+    // size cap or unreadable. One stat when the cached parse is still the file's.
+    const ParsedFile* load(const std::string& file) {
+        std::string nativePath;
         struct stat st;
-        if (::stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (statNativePath(file, cp, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::size_t>(st.st_size) > sizeCap) {
             cache.erase(nativePath);
             return nullptr;
@@ -167,10 +168,10 @@ struct ProfileReader::Impl {
     }
 
     // The whole file, read through a non-blocking descriptor and never beyond the size cap.
-    // `st` becomes the status of the file read.
+    // `st` is the status just read by stat and becomes the status of the file read.
     std::optional<std::string> readAll(const std::string& nativePath, struct stat& st) const {
         UniqueFd fd;
-        if (openRegular(nativePath, fd, st) != OpenResult::Opened) return std::nullopt;
+        if (openStatted(nativePath, 0, fd, st) != OpenResult::Opened) return std::nullopt;
         std::string data(std::min<std::size_t>(st.st_size, sizeCap) + 1, '\0');
         std::size_t used = 0;
         for (;;) {
@@ -178,11 +179,13 @@ struct ProfileReader::Impl {
                 if (used > sizeCap) return std::nullopt;
                 data.resize(std::min(data.size() * 2, sizeCap + 1));
             }
-            const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
+            const std::size_t room = data.size() - used;
+            const ssize_t n = ::read(fd.get(), data.data() + used, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::nullopt;
-            if (n == 0) break;
             used += static_cast<std::size_t>(n);
+            // A regular file gives less than asked only at its end.
+            if (static_cast<std::size_t>(n) < room) break;
         }
         data.resize(used);
         return data;
@@ -192,7 +195,7 @@ struct ProfileReader::Impl {
     // empty. `utf8` tells the file's encoding.
     std::optional<std::string> lookup(const std::string& section, const std::string& key,
                                       const std::string& file, bool& utf8) {
-        const ParsedFile* parsed = load(toNativePath(file, cp));
+        const ParsedFile* parsed = load(file);
         if (!parsed) return std::nullopt;
         utf8 = parsed->utf8;
         auto name = [&](const std::string& s) {
@@ -231,7 +234,9 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     if (utf8 && keep < value->size())
         while (keep > 0 && (static_cast<unsigned char>((*value)[keep]) & 0xC0) == 0x80) --keep;
     value->resize(keep);
-    return utf8 ? validUtf8(*value) : impl_->cp.toUtf8(*value);
+    if (utf8) return validUtf8(*value);
+    if (ascii::isPure(*value)) return std::move(*value);  // nothing to convert
+    return impl_->cp.toUtf8(*value);
 }
 
 }  // namespace ver2

@@ -1,0 +1,157 @@
+#include "app/DemoCommand.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "app/GuiCommand.h"
+
+extern char** environ;
+
+namespace ver2 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scenarios shown one after the other when the machine has no sensors of its own.
+const char* const kScenarios[] = {"healthy",      "fan-failure",   "overheating", "ups-on-battery",
+                                  "disk-failing", "many-messages", "stale"};
+
+fs::path monitorProgram() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (ec ? fs::path("ver2-monitor") : self.parent_path() / "ver2-monitor");
+}
+
+// Runs the monitor with the arguments; with `wait` until it ends (returning its exit status),
+// otherwise in the background (returning its pid, or -1).
+int spawnMonitor(const std::vector<std::string>& args, bool wait, bool quiet) {
+    const std::string program = monitorProgram().string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    if (!wait) return pid;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when one pass over the real sources finds at least one item to report.
+bool machineHasSensors(const fs::path& probeDir) {
+    if (spawnMonitor({"--once", "--out", probeDir.string()}, true, true) != 0) return false;
+    std::ifstream in(probeDir / "MBDiagValues.ini");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("IPC_", 0) == 0 || line.rfind("UPS_WORKING", 0) == 0) return true;
+    return false;
+}
+
+bool hasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string(platform).rfind("offscreen", 0) == 0) return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+fs::path makeTempDir(const char* stem) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+}  // namespace
+
+int runDemo(const DemoOptions& options) {
+    const fs::path valuesDir = makeTempDir("ver2-demo");
+    if (valuesDir.empty()) {
+        std::cerr << "ver2 demo: cannot create a directory below " << fs::temp_directory_path()
+                  << ": check that it is writable\n";
+        return 1;
+    }
+    if (!fs::exists(monitorProgram())) {
+        std::cerr << "ver2 demo: " << monitorProgram()
+                  << " is missing: build it with scripts/setup.sh\n";
+        return 1;
+    }
+    // The panel finds the values file through "Temp", exactly like the service.
+    setenv("Temp", valuesDir.c_str(), 1);
+    const bool real = !options.simulate && machineHasSensors(valuesDir);
+    std::cout << "ver2 demo: values file " << (valuesDir / "MBDiagValues.ini").string() << ", "
+              << (real ? "real sensors of this machine" : "simulated scenarios") << "\n";
+
+    // Without a base of its own the demo shows the sample installation, version lines and all.
+    GuiOptions gui;
+    gui.base = options.base;
+    if (gui.base.empty()) {
+        gui.base = VER2_EXAMPLES_DIR "/install/";
+        setenv("VER2_DRIVE_C", VER2_EXAMPLES_DIR "/drive-c", 0);
+    }
+
+    if (hasDisplay()) {
+        std::vector<std::string> args{"--out", valuesDir.string(), "--interval", "1"};
+        if (!real) {
+            args.insert(args.end(),
+                        {"--simulate", "cycle", "--dwell", std::to_string(options.dwellSeconds)});
+        }
+        const int pid = spawnMonitor(args, false, false);
+        if (pid < 0) {
+            std::cerr << "ver2 demo: cannot start " << monitorProgram() << "\n";
+            return 1;
+        }
+        const int status = runGui(gui);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return status;
+    }
+
+    // No display: one screenshot per scenario (or one of the real machine).
+    const fs::path shots =
+        options.shotsDir.empty() ? makeTempDir("ver2-shots") : fs::path(options.shotsDir);
+    std::error_code ec;
+    fs::create_directories(shots, ec);
+    std::vector<std::string> names;
+    if (real)
+        names.push_back("this-machine");
+    else
+        names.assign(std::begin(kScenarios), std::end(kScenarios));
+    int failures = 0;
+    for (const std::string& name : names) {
+        std::vector<std::string> args{"--once", "--out", valuesDir.string()};
+        if (!real) args.insert(args.end(), {"--simulate", name});
+        if (spawnMonitor(args, true, true) != 0) {
+            std::cerr << "ver2 demo: the monitor could not write the " << name << " values\n";
+            ++failures;
+            continue;
+        }
+        const fs::path png = shots / ("ver2-" + name + ".png");
+        std::string error;
+        if (!writeScreenshot(gui, png.string(), error)) {
+            std::cerr << "ver2 demo: " << error << "\n";
+            ++failures;
+            continue;
+        }
+        std::cout << png.string() << "\n";
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace ver2

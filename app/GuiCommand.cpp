@@ -1,0 +1,175 @@
+#include "app/GuiCommand.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "platform/Services.h"
+#include "platform/qt/Ver2Widget.h"
+
+#ifndef VER2_DEFAULT_BASE
+#define VER2_DEFAULT_BASE ""
+#endif
+
+namespace ver2 {
+
+namespace {
+
+// Reports of a panel nobody watches: one line each on standard error.
+class PrintingMessageBox : public MessageBox {
+  public:
+    void show(const std::string& text) override {
+        std::cerr << "ver2 gui: report: " << text << "\n";
+    }
+};
+
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v != nullptr && *v != '\0') return true;
+    }
+    return false;
+}
+
+std::string baseOf(const GuiOptions& o) {
+    std::string base = o.base;
+    if (base.empty()) {
+        std::error_code ec;
+        base = std::filesystem::is_directory(VER2_DEFAULT_BASE "Kastrel", ec) ? VER2_DEFAULT_BASE
+                                                                              : "./";
+    }
+    // The panel joins its file names straight to the base.
+    if (base.back() != '/' && base.back() != '\\') base += '/';
+    return base;
+}
+
+std::optional<QSize> screenOf(const GuiOptions& o) {
+    if (o.screenWidth > 0 && o.screenHeight > 0) return QSize(o.screenWidth, o.screenHeight);
+    return std::nullopt;
+}
+
+void startPanel(Ver2Widget& w, const GuiOptions& o) {
+    w.setVerzeichnis(QString::fromStdString(baseOf(o)));
+    w.setBildInit(true);
+    w.setBildShow(true);
+    w.setTemp(o.cabinet);
+    w.setDatenLesen(true);
+}
+
+// The Qt application for a rendering without a window: offscreen unless the caller chose a
+// platform, with a screen of the wanted size (the offscreen screen is 800 x 800 otherwise).
+struct OffscreenApp {
+    explicit OffscreenApp(QSize screen) {
+        if (QApplication::instance() != nullptr) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            QByteArray platform = "offscreen";
+            if (config.open()) {
+                config.write(QStringLiteral(R"({"screens": [{"name": "Ver2", "x": 0, "y": 0, )"
+                                            R"("width": %1, "height": %2, "logicalDpi": 96, )"
+                                            R"("logicalBaseDpi": 96, "dpr": 1}]})")
+                                 .arg(screen.width())
+                                 .arg(screen.height())
+                                 .toUtf8());
+                config.flush();
+                platform += ":configfile=" + config.fileName().toLocal8Bit();
+                configured = true;
+            }
+            qputenv("QT_QPA_PLATFORM", platform);
+            choosePlatform = true;
+        }
+        static int argc = 1;
+        static char name[] = "ver2";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    // The platform choice names the screen file, which goes with this object: take it back so
+    // that a later rendering in the same process chooses afresh.
+    ~OffscreenApp() {
+        app.reset();
+        if (choosePlatform) qunsetenv("QT_QPA_PLATFORM");
+    }
+    QTemporaryFile config;
+    bool configured = false;  // the platform's own screen has the wanted size
+    bool choosePlatform = false;
+    std::unique_ptr<QApplication> app;
+};
+
+}  // namespace
+
+bool parseScreenSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [p1, e1] = std::from_chars(begin, begin + x, width);
+    auto [p2, e2] = std::from_chars(begin + x + 1, end, height);
+    return e1 == std::errc() && e2 == std::errc() && p1 == begin + x && p2 == end && width > 0 &&
+           height > 0 && width <= 32767 && height <= 32767;
+}
+
+bool writeScreenshot(const GuiOptions& options, const std::string& pngPath, std::string& error) {
+    const QSize wanted = screenOf(options).value_or(QSize(1280, 1024));
+    OffscreenApp offscreen(wanted);
+    PrintingMessageBox reports;
+    Ver2Widget::Options o;
+    o.messageBox = &reports;
+    if (!offscreen.configured) o.screenPixels = wanted;
+    Ver2Widget w(nullptr, o);
+    startPanel(w, options);
+    QCoreApplication::processEvents();
+    const QImage image = w.grab().toImage();
+    if (!image.save(QString::fromStdString(pngPath), "PNG")) {
+        error = "cannot write \"" + pngPath + "\": check that its folder exists and is writable";
+        return false;
+    }
+    return true;
+}
+
+int runGui(const GuiOptions& options) {
+    if (options.intervalMs <= 0) {
+        std::cerr << "ver2 gui: --interval must be a positive number of milliseconds\n";
+        return 2;
+    }
+    std::string png = options.screenshot;
+    if (png.empty() && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        png = "ver2-panel.png";
+    if (!png.empty()) {
+        std::string error;
+        if (!writeScreenshot(options, png, error)) {
+            std::cerr << "ver2 gui: " << error << "\n";
+            return 1;
+        }
+        std::cout << png << "\n";
+        return 0;
+    }
+
+    static int argc = 1;
+    static char name[] = "ver2";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    Ver2Widget::Options o;
+    o.screenPixels = screenOf(options);
+    Ver2Widget w(nullptr, o);
+    w.setWindowTitle(QStringLiteral("Ver2"));
+    w.show();
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
+        w.setTemp(options.cabinet);
+        w.setDatenLesen(true);
+    });
+    QTimer::singleShot(0, &w, [&] {
+        startPanel(w, options);
+        refresh.start(options.intervalMs);
+    });
+    return app.exec();
+}
+
+}  // namespace ver2

@@ -1,0 +1,48 @@
+#pragma once
+// The files the benchmarks work on, made here in a scratch directory: values files of a given
+// number of messages, a small host installation with its pictures, and a way to mark a file as
+// written without changing its content.
+#include <filesystem>
+#include <string>
+
+namespace ver2::bench {
+
+// A fresh directory below the system's temporary directory, removed when destroyed.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes bytes to a file below the directory, creating parent directories.
+    std::filesystem::path write(const std::string& relative, const std::string& bytes) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline constexpr const char* kValuesSection = "MB_DIAG_CURRENT";
+inline constexpr const char* kValuesName = "MBDiagValues.ini";
+
+// A values file as the monitoring service writes it: the seven statuses, the charge, the count
+// and `messages` entries of about 60 bytes each (symbols cycling 1 to 4, no commas).
+std::string valuesFileText(int messages, int fanStatus = 1);
+
+// The text of message n of valuesFileText, symbol digit included.
+std::string messageValue(int n);
+
+// A host installation below `root`: Kastrel pictures for both layouts (small valid GIF and BMP
+// files), Parameter/Program.ini, drive-c/Software.txt and drive-c/ServicePacks/InstallSP.ini.
+// Returns the base directory as the panel expects it, with its trailing separator.
+std::string writeInstallation(const Scratch& root);
+
+// Points the panel's fixed paths at the installation: VER2_DRIVE_C and SERVICEPACKDIR.
+void useInstallation(const Scratch& root);
+
+// Gives the file a new modification time (now, to the nanosecond): to every reader it has been
+// written, while its content and its freshness stay as they were.
+void markWritten(const std::filesystem::path& file);
+
+}  // namespace ver2::bench

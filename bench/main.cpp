@@ -1,0 +1,16 @@
+// ver2-bench: the panel's costs next to their references from the same run, then the ratios.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+
+#include "bench/Summary.h"
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ver2::bench::Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    ver2::bench::printSummary(recorder.figures(), std::cout);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,104 @@
+// The refresh against its references: one stat of the values file when nothing changed, and
+// one parse of the file when it was written.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include "bench/BenchFiles.h"
+#include "bench/PairClock.h"
+#include "bench/PanelRig.h"
+#include "platform/linux/LinuxServices.h"
+
+namespace ver2::bench {
+
+namespace {
+
+// A set-up panel whose values file holds `messages` messages.
+struct RefreshScene {
+    explicit RefreshScene(int messages) {
+        useInstallation(dir);
+        values = dir.write(kValuesName, valuesFileText(messages));
+        rig = std::make_unique<PanelRig>(RigOptions{writeInstallation(dir), dir.path()});
+    }
+    // The values file as the panel names it.
+    std::string panelPath() const { return dir.path().string() + "\\" + kValuesName; }
+    Scratch dir;
+    std::filesystem::path values;
+    std::unique_ptr<PanelRig> rig;
+};
+
+// What the refreshes touched besides the clock, per refresh.
+void reportTouches(benchmark::State& state, PanelRig& rig, const Touches& before, long writes,
+                   long refreshes) {
+    const double n = static_cast<double>(refreshes > 0 ? refreshes : 1);
+    state.counters["writes"] = static_cast<double>(writes) / n;
+    state.counters["profile_calls"] =
+        static_cast<double>(rig.touches.profileCalls - before.profileCalls) / n;
+    state.counters["picture_loads"] =
+        static_cast<double>(rig.touches.pictureLoads - before.pictureLoads) / n;
+    state.counters["text_opens"] =
+        static_cast<double>(rig.touches.textOpens - before.textOpens) / n;
+    state.counters["reports"] = static_cast<double>(rig.touches.reports - before.reports) / n;
+    state.counters["messages"] = rig.panel->fields().MeldungAnzahl;
+    if (rig.touches.reports > before.reports) state.SetLabel(rig.touches.firstReport);
+}
+
+// Nothing changed since the last refresh: the subject is the refresh, the reference one stat
+// of the values file.
+void RefreshUnchanged(benchmark::State& state) {
+    constexpr int kBatch = 32;
+    RefreshScene scene(8);
+    PanelRig& rig = *scene.rig;
+    rig.refresh();  // the file is now known as read
+    rig.backend.toolkit.takeWrites();
+    const Touches before = rig.touches;
+    PairClock clock;
+    struct stat st;
+    for (auto _ : state) {
+        clock.both(
+            kBatch, [&] { rig.refresh(); }, kBatch,
+            [&] { benchmark::DoNotOptimize(::stat(scene.values.c_str(), &st)); });
+    }
+    clock.report(state);
+    reportTouches(state, rig, before, rig.backend.toolkit.takeWrites(), clock.subjectCalls());
+}
+
+// The file was written (same content, new time): the subject is the refresh that reads it, the
+// reference one lookup that finds the file changed and parses it whole. Both mark the file
+// written first.
+void RefreshChanged(benchmark::State& state) {
+    RefreshScene scene(static_cast<int>(state.range(0)));
+    PanelRig& rig = *scene.rig;
+    rig.backend.toolkit.takeWrites();
+    const Touches before = rig.touches;
+    CodePage cp;
+    ProfileReader reader(cp);
+    const std::string file = scene.panelPath();
+    const int batch = state.range(0) > 100 ? 1 : 8;
+    PairClock clock;
+    for (auto _ : state) {
+        clock.both(
+            batch,
+            [&] {
+                markWritten(scene.values);
+                rig.refresh();
+            },
+            batch,
+            [&] {
+                markWritten(scene.values);
+                benchmark::DoNotOptimize(reader.getInt(kValuesSection, "IPC_FANS", -1, file));
+            });
+    }
+    clock.report(state);
+    reportTouches(state, rig, before, rig.backend.toolkit.takeWrites(), clock.subjectCalls());
+}
+
+}  // namespace
+
+BENCHMARK(RefreshUnchanged)->Name("refresh/unchanged");
+BENCHMARK(RefreshChanged)
+    ->Name("refresh/changed")
+    ->Arg(8)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace ver2::bench

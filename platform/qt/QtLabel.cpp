@@ -1,0 +1,105 @@
+#include "platform/qt/QtLabel.h"
+
+#include <QFontDatabase>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace ver2 {
+
+namespace {
+
+class LabelWidget : public QWidget {
+  public:
+    LabelWidget(QWidget* parent, QColor back) : QWidget(parent), back_(back) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void setText(const QString& t) {
+        if (t == text_) return;
+        text_ = t;
+        update();
+    }
+    void setTextFont(const QFont& f) {
+        if (f == font()) return;
+        setFont(f);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), back_);
+        if (text_.isEmpty()) return;
+        painter.setPen(Qt::black);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
+
+  private:
+    QColor back_;
+    QString text_;
+};
+
+LabelWidget& widgetOf(QWidget& w) {
+    return static_cast<LabelWidget&>(w);
+}
+
+QFont designFont(const QString& family, bool bold, int pixels) {
+    QFont f(family);
+    f.setBold(bold);
+    f.setPixelSize(pixels);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+}  // namespace
+
+QString installedFamily(const QString& wanted) {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& name : {wanted, QStringLiteral("DejaVu Sans")})
+        for (const QString& f : families)
+            if (f.compare(name, Qt::CaseInsensitive) == 0) return f;
+    return wanted;
+}
+
+QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
+    : QtElement(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
+      backColor(d.backColor),
+      caption(d.caption) {
+    LabelWidget& w = widgetOf(live());
+    const QString family = installedFamily(QString::fromUtf8(d.fontName));
+    w.setTextFont(designFont(family, d.fontBold, hasFont ? fontPixels() : 12));
+    w.setText(QString::fromStdString(caption));
+}
+
+QString QtLabel::fontFamily() const {
+    return live().font().family();
+}
+
+std::string QtLabel::getCaption() {
+    live();
+    return caption;
+}
+
+void QtLabel::setCaption(const std::string& c) {
+    widgetOf(live()).setText(QString::fromStdString(c));
+    caption = c;
+}
+
+bool QtLabel::getVisible() {
+    live();
+    return visible;
+}
+
+void QtLabel::setVisible(bool v) {
+    live().setVisible(v);
+    visible = v;
+}
+
+void QtLabel::fontChanged() {
+    LabelWidget& w = widgetOf(live());
+    QFont f = w.font();
+    f.setPixelSize(fontPixels());
+    w.setTextFont(f);
+}
+
+}  // namespace ver2

@@ -1,0 +1,38 @@
+#pragma once
+// A label: its field colour, its caption in the design font (bold; the named family where it is
+// installed, else the closest match with DejaVu Sans as the packaged fallback), left and top
+// aligned and wrapped at word boundaries like the panel's original labels.
+#include "platform/Elements.h"
+#include "platform/qt/QtElement.h"
+
+namespace ver2 {
+
+class QtLabel : public Label, public QtElement {
+  public:
+    QtLabel(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
+    float getMember(std::string_view n) override { return getGeometry(n); }
+    void setMember(std::string_view n, float v) override { setGeometry(n, v); }
+    float getFontSize() override { return getFont(); }
+    void setFontSize(float points) override { setFont(points); }
+    std::string getCaption() override;
+    void setCaption(const std::string& caption) override;
+    float getTop() override { return getGeometry("Top"); }
+    bool getVisible() override;
+    void setVisible(bool visible) override;
+
+    // The family the label paints with, after the fallback.
+    QString fontFamily() const;
+
+    int32_t backColor;
+    std::string caption;
+    bool visible = true;
+
+  protected:
+    void fontChanged() override;
+};
+
+// The installed family closest to the wanted one: the family itself, else DejaVu Sans, else
+// whatever the platform substitutes.
+QString installedFamily(const QString& wanted);
+
+}  // namespace ver2

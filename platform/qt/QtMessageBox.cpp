@@ -1,0 +1,14 @@
+#include "platform/qt/QtMessageBox.h"
+
+#include <QMessageBox>
+
+namespace ver2 {
+
+void QtMessageBox::show(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ver2"), QString::fromStdString(text),
+                    QMessageBox::Ok, parent_.data());
+    box.setObjectName(QStringLiteral("Ver2Report"));
+    box.exec();
+}
+
+}  // namespace ver2

@@ -1,0 +1,75 @@
+// `ver2 gui` renders the panel without a display, for the screen size asked for.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "app/GuiCommand.h"
+#include "tests/TestFiles.h"
+
+namespace ver2::test {
+namespace {
+
+// Runs the program as an operator would on a machine without a display; returns its exit code.
+int runVer2(const std::string& arguments, const std::string& output) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                std::string(VER2_BIN_DIR) + "/ver2 " + arguments + " >" + output +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(GuiCommandTest, HeadlessScreenshotFollowsTheScreenSizeAskedFor) {
+    TempDir dir;
+    struct Case {
+        const char* screen;
+        QSize panel;
+    };
+    for (const Case& c : {Case{"", {1280, 765}}, Case{"--screen 800x600", {800, 448}},
+                          Case{"--screen 1024x768", {800, 448}}}) {
+        const std::string png = dir.str() + "/panel.png";
+        const std::string out = dir.str() + "/out.txt";
+        ASSERT_EQ(runVer2("gui " + std::string(c.screen) + " --screenshot " + png, out), 0)
+            << contents(out);
+        EXPECT_NE(contents(out).find(png), std::string::npos) << "says where the picture went";
+        EXPECT_EQ(QImage(QString::fromStdString(png)).size(), c.panel) << c.screen;
+    }
+}
+
+TEST(GuiCommandTest, BadUsageGetsOneClearLineAndAFailingExitCode) {
+    TempDir dir;
+    const std::string out = dir.str() + "/out.txt";
+    EXPECT_EQ(runVer2("gui --screen 800by600", out), 2);
+    EXPECT_NE(contents(out).find("WIDTHxHEIGHT"), std::string::npos) << contents(out);
+    EXPECT_EQ(runVer2("gui --screenshot " + dir.str() + "/no/such/dir/p.png", out), 1);
+    EXPECT_NE(contents(out).find("cannot write"), std::string::npos) << contents(out);
+}
+
+TEST(GuiCommandTest, ScreenshotInsideARunningApplicationUsesTheAskedScreenSize) {
+    TempDir dir;
+    GuiOptions o;
+    o.screenWidth = 800;
+    o.screenHeight = 600;
+    std::string error;
+    ASSERT_TRUE(writeScreenshot(o, dir.str() + "/p.png", error)) << error;
+    EXPECT_EQ(QImage(QString::fromStdString(dir.str() + "/p.png")).size(), QSize(800, 448));
+}
+
+TEST(GuiCommandTest, ScreenSizesParseOnlyAsWidthTimesHeight) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(parseScreenSize("1280x1024", w, h));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 1024);
+    for (const char* bad :
+         {"", "800", "x600", "800x", "800x600x2", "-800x600", "0x600", "80 0x600"})
+        EXPECT_FALSE(parseScreenSize(bad, w, h)) << bad;
+}
+
+}  // namespace
+}  // namespace ver2::test
