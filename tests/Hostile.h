@@ -104,7 +104,19 @@ inline long peakRssMb() {
 }
 
 // How much a hostile input may raise the peak: far below the file sizes in the table, far
-// above what reading a values file needs.
+// above what reading a values file needs. The address sanitizer holds freed memory back in
+// its quarantine (256 MB by default), so there the peak follows everything ever allocated.
+#if defined(__SANITIZE_ADDRESS__)
+#define VER2_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VER2_TEST_ASAN 1
+#endif
+#endif
+#ifdef VER2_TEST_ASAN
+inline constexpr long kMemoryBoundMb = 48 + 256;
+#else
 inline constexpr long kMemoryBoundMb = 48;
+#endif
 
 }  // namespace ver2::test
