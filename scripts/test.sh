@@ -21,8 +21,11 @@ ctest --test-dir "${VER2_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 
 if [ "$sanitize" = 1 ]; then
   asan_dir=${VER2_ASAN_BUILD_DIR:-build-asan}
+  # -O1 as the sanitizer documentation advises: fast enough to run, and it compiles in a third
+  # of the time -O2 -g takes; -g1 keeps file and line in the sanitizer's stack traces.
   if [ ! -f "$asan_dir/build.ninja" ]; then
-    cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF >&2
+    cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF \
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >&2
   fi
   cmake --build "$asan_dir" >&2
   # Undefined behaviour fails the test instead of only printing a line.
