@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/DemoCommand.h"  // its options are parsed also where the command is missing
 #include "app/RunCommand.h"
 #include "app/ShowCommand.h"
 #ifdef VER2_HAS_GUI
-#include "app/DemoCommand.h"
 #include "app/GuiCommand.h"
 #endif
 

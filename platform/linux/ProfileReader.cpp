@@ -102,6 +102,39 @@ int32_t parseInt(std::string_view s) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// A file marked UTF-8 may still hold bytes that are no UTF-8: each such byte becomes "?", as
+// bytes undefined in the code page do, so no invalid text reaches a caption or a JSON line.
+std::string validUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : (c & 0xF0) == 0xE0     ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        for (std::size_t k = 1; n && k < n; ++k)
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 0;
+        // No overlong three-byte forms, no surrogates, nothing above U+10FFFF.
+        if (n == 3) {
+            const auto d = static_cast<unsigned char>(s[i + 1]);
+            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) n = 0;
+        } else if (n == 4) {
+            const auto d = static_cast<unsigned char>(s[i + 1]);
+            if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) n = 0;
+        }
+        if (n == 0) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct ProfileReader::Impl {
@@ -201,7 +234,8 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     if (utf8 && keep < value->size())
         while (keep > 0 && (static_cast<unsigned char>((*value)[keep]) & 0xC0) == 0x80) --keep;
     value->resize(keep);
-    if (utf8 || ascii::isPure(*value)) return std::move(*value);  // nothing to convert
+    if (utf8) return validUtf8(*value);
+    if (ascii::isPure(*value)) return std::move(*value);  // nothing to convert
     return impl_->cp.toUtf8(*value);
 }
 

@@ -1,0 +1,201 @@
+// Hostile values files and inventories at the level of the Linux services: the profile reader,
+// the files service and the scripting lookup must neither block, nor swallow memory, nor keep
+// a bad file's state once a good file takes its place.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <ostream>
+
+#include "platform/Failure.h"
+#include "platform/linux/LinuxServices.h"
+#include "tests/Hostile.h"
+#include "tests/TestFiles.h"
+
+namespace ver2::test {
+namespace {
+
+constexpr const char* kGood = "[MB_DIAG_CURRENT]\nIPC_FANS=3\nMESSAGE_1=2good\n";
+
+// The error number `f` fails with, or 0.
+template <class F>
+int32_t failureOf(F&& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure.record().Number;
+    }
+    return 0;
+}
+
+struct PathCase {
+    const char* name;
+    Hostile kind;
+    int32_t attributes;  // the flags, or minus the failure number
+    int32_t openText;    // failure number of openText, 0 when it opens
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PathCase kPathCases[] = {
+    {"directory", Hostile::Directory, attr::Directory | attr::Archive, err::PathFileAccess},
+    {"FIFO without writer", Hostile::FifoWithoutWriter, attr::Archive, err::PathFileAccess},
+    {"symlink to /dev/zero", Hostile::SymlinkToDevZero, attr::Archive, err::PathFileAccess},
+    {"symlink loop", Hostile::SymlinkLoop, -err::PathFileAccess, err::PathFileAccess},
+    {"100 MB file", Hostile::Sparse100MB, attr::Archive, 0},
+    {"random bytes", Hostile::RandomBytes, attr::Archive, 0},
+    {"no read permission", Hostile::Unreadable, attr::ReadOnly | attr::Archive,
+     err::PathFileAccess},
+};
+
+class HostilePath : public ::testing::TestWithParam<PathCase> {
+  protected:
+    TempDir dir;
+    CodePage cp{"WINDOWS-1252"};
+    ProfileReader profile{cp};
+    LinuxFiles files{cp};
+    LinuxScripting scripting{cp};
+};
+
+TEST_P(HostilePath, ReadsAsMissingOrFailsCleanlyAndTheNextGoodFileReadsInFull) {
+    const PathCase& c = GetParam();
+    const auto p = dir.path() / "MBDiagValues.ini";
+    const std::string file = p.string();
+    // Warm every cache with a good file first: the hostile one must not be served from it.
+    dir.write("MBDiagValues.ini", kGood);
+    ASSERT_EQ(profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file), 3);
+    files.getAttributes(file);
+    files.setAttributesNormal(file);
+    removeHostile(p);
+    if (!makeHostile(c.kind, p)) GTEST_SKIP() << "root reads every file";
+
+    const long peakBefore = peakRssMb();
+    withinHangGuard(c.name, [&] {
+        EXPECT_EQ(profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file), -1);
+        EXPECT_EQ(profile.getString("MB_DIAG_CURRENT", "MESSAGE_1", "", 255, file), "");
+        int32_t flags = 0;
+        const int32_t failed = failureOf([&] { flags = files.getAttributes(file); });
+        EXPECT_EQ(failed ? -failed : flags, c.attributes);
+        EXPECT_FALSE(files.isPlainFile(file) && c.openText != 0);
+        const int32_t openFailed = failureOf([&] {
+            auto reader = files.openText(file);
+            std::string line;
+            for (int lines = 0; reader->readLine(line) && lines < 1'000'000; ++lines) {
+                ASSERT_LE(line.size(), 4u * 64 * 1024);  // a line is cut, not grown without end
+            }
+        });
+        EXPECT_EQ(openFailed, c.openText);
+        // The scripting lookup stats, it never opens: no FIFO can block it.
+        failureOf([&] { scripting.createObject("Scripting.FileSystemObject")->getFile(file); });
+    });
+    EXPECT_LT(peakRssMb() - peakBefore, kMemoryBoundMb);
+
+    removeHostile(p);
+    dir.write("MBDiagValues.ini", kGood);
+    EXPECT_EQ(profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file), 3);
+    EXPECT_EQ(profile.getString("MB_DIAG_CURRENT", "MESSAGE_1", "", 255, file), "2good");
+    EXPECT_EQ(files.getAttributes(file), attr::Archive);  // a new file counts as written
+    files.setAttributesNormal(file);
+    EXPECT_EQ(files.getAttributes(file), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePath, ::testing::ValuesIn(kPathCases));
+
+// Regular files with hostile content: what the profile calls make of them.
+struct ValueCase {
+    const char* name;
+    std::string content;
+    const char* key;
+    int32_t integer;   // getInt with the default -1
+    std::string text;  // getString with the panel's 255-character buffer
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using namespace std::string_literals;
+const std::string kHead = "[MB_DIAG_CURRENT]\n";
+
+const ValueCase kValueCases[] = {
+    {"NUL inside a line ends its value",
+     kHead + "IPC_FANS=2\0"
+             "9\n"s,
+     "IPC_FANS", 2, "2"},
+    {"1 MB line is cut to the buffer", kHead + "MESSAGE_1=1" + std::string(1 << 20, 'x') + "\n",
+     "MESSAGE_1", 1, "1" + std::string(253, 'x')},
+    {"the line after a 1 MB line reads normally",
+     kHead + "MESSAGE_1=" + std::string(1 << 20, 'x') + "\nIPC_FANS=2\n", "IPC_FANS", 2, "2"},
+    {"bytes undefined in the code page become ?", kHead + "MESSAGE_1=1a\x81\x8D\x90z\n",
+     "MESSAGE_1", 1, "1a???z"},
+    {"largest 16-bit count", kHead + "NO_OF_MESSAGES=32767\n", "NO_OF_MESSAGES", 32767, "32767"},
+    {"smallest 16-bit count", kHead + "NO_OF_MESSAGES=-32768\n", "NO_OF_MESSAGES", -32768,
+     "-32768"},
+    {"integer beyond 32 bits wraps", kHead + "IPC_FANS=4294967298\n", "IPC_FANS", 2, "4294967298"},
+    {"integer of 20 digits wraps modulo 2^32", kHead + "IPC_FANS=12345678901234567890\n",
+     "IPC_FANS", -350287150, "12345678901234567890"},
+    {"invalid bytes in a file marked UTF-8 become ?",
+     "\xEF\xBB\xBF" + kHead + "MESSAGE_1=1A\xFF\xC3\xA9\xED\xA0\x80\xC3\n", "MESSAGE_1", 1,
+     "1A?\xC3\xA9????"},
+    {"random bytes after the section find nothing", kHead + "IPC_FANS=1\n" + randomBytes(4096, 3),
+     "UPS_WORKING", -1, ""},
+};
+
+class HostileValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(HostileValue, IsReadAsTheProfileRulesSayWithoutUndefinedArithmetic) {
+    const ValueCase& c = GetParam();
+    TempDir dir;
+    CodePage cp{"WINDOWS-1252"};
+    ProfileReader profile{cp};
+    const std::string file = dir.write("v.ini", c.content).string();
+    EXPECT_EQ(profile.getInt("MB_DIAG_CURRENT", c.key, -1, file), c.integer);
+    EXPECT_EQ(profile.getString("MB_DIAG_CURRENT", c.key, "", 255, file), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileValue, ::testing::ValuesIn(kValueCases));
+
+// An inventory that is a FIFO or a device is no plain file and is never opened for reading.
+TEST(HostileInventory, FifoAndDeviceAreNoPlainFileAndOpeningThemFailsAtOnce) {
+    TempDir dir;
+    CodePage cp{"WINDOWS-1252"};
+    LinuxFiles files{cp};
+    const auto fifo = dir.path() / "Software.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo.string(), "/dev/zero"s, "/dev/null"s}) {
+        withinHangGuard(path, [&] {
+            EXPECT_FALSE(files.isPlainFile(path)) << path;
+            EXPECT_EQ(failureOf([&] { files.openText(path); }), err::PathFileAccess) << path;
+        });
+    }
+}
+
+// Root reads every file, so the permission case runs in a child that has dropped to "nobody":
+// the values file lies in a directory only root may enter.
+TEST(HostileUnreadable, AFileBehindADirectoryPermissionReadsAsMissingAndFailsWith75) {
+    if (::geteuid() != 0) GTEST_SKIP() << "covered by the table when not running as root";
+    TempDir dir;  // mode 0700, owned by root
+    const std::string file = dir.write("MBDiagValues.ini", kGood).string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int bad = 0;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        CodePage cp{"WINDOWS-1252"};
+        ProfileReader profile{cp};
+        LinuxFiles files{cp};
+        if (profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file) != -1) bad |= 1;
+        if (failureOf([&] { files.getAttributes(file); }) != err::PathFileAccess) bad |= 2;
+        if (failureOf([&] { files.openText(file); }) != err::PathFileAccess) bad |= 4;
+        if (files.isPlainFile(file)) bad |= 8;
+        ::_exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 profile, 2 attributes, 4 open, 8 plain file";
+}
+
+}  // namespace
+}  // namespace ver2::test
