@@ -40,9 +40,9 @@ TEST_F(InstalledPanel, SampleInstallationGivesTheVersionAndServicePackCaptions) 
     EXPECT_TRUE(reports().empty());
     for (int n = 1; n <= 4; ++n) {
         ASSERT_NE(panel->fields().SymbolBild[n], nullptr) << n;
-        EXPECT_EQ(panel->fields().SymbolBild[n]->path,
-                  kExamples + "install/Kastrel\\KastrelVer2_Mess" + std::to_string(n) +
-                      "_1280.gif");
+        EXPECT_EQ(
+            panel->fields().SymbolBild[n]->path,
+            kExamples + "install/Kastrel\\KastrelVer2_Mess" + std::to_string(n) + "_1280.gif");
     }
 }
 

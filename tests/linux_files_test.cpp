@@ -36,7 +36,7 @@ void append(const std::filesystem::path& p, const std::string& bytes) {
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     CodePage cp{"WINDOWS-1252"};
     LinuxFiles files{cp};

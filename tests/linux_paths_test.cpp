@@ -12,7 +12,7 @@ namespace ver2::test {
 namespace {
 
 class PathMapping : public ::testing::Test {
-protected:
+  protected:
     PathMapping() {
         dir.write("Sub/File.ini", "x");
         dir.write("Data/a.txt", "a");
@@ -91,7 +91,7 @@ TEST(CodePageConversion, FollowsTheSettingAndFallsBackForAnUnknownName) {
 }
 
 class EnvironmentLookup : public ::testing::Test {
-protected:
+  protected:
     CodePage cp{"WINDOWS-1252"};
     LinuxEnvironment env{cp};
 };

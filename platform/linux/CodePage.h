@@ -10,7 +10,7 @@
 namespace ver2 {
 
 class CodePage {
-public:
+  public:
     explicit CodePage(std::string name);  // an unknown name falls back to WINDOWS-1252
     CodePage();                           // from VER2_CODEPAGE
     ~CodePage();
@@ -21,7 +21,7 @@ public:
     std::string fromUtf8(std::string_view text) const;
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
     void* toUtf8_;              // iconv_t
     void* fromUtf8_;            // iconv_t
@@ -31,13 +31,13 @@ private:
 // A code page handed in by the owner of the services, or one of its own from VER2_CODEPAGE,
 // for services that can also be made on their own.
 class CodePageRef {
-public:
+  public:
     CodePageRef() : own_(std::make_shared<CodePage>()), cp_(own_.get()) {}
     CodePageRef(const CodePage& cp) : cp_(&cp) {}  // implicit by intent
     const CodePage& operator*() const { return *cp_; }
     const CodePage* operator->() const { return cp_; }
 
-private:
+  private:
     std::shared_ptr<const CodePage> own_;
     const CodePage* cp_;
 };

@@ -35,7 +35,7 @@ struct stat statOrRaise(const std::string& path, const CodePage& cp, std::string
 
 // Lines of a text file in the code page, each converted to UTF-8 without its line end.
 class LineReader : public TextReader {
-public:
+  public:
     // The buffer fits the file as it was opened (at least a small block, at most a line).
     LineReader(UniqueFd fd, CodePageRef cp, off_t size)
         : fd_(std::move(fd)),
@@ -61,7 +61,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool fill() {
         if (atEnd_) return false;
         for (;;) {

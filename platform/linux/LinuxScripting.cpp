@@ -18,7 +18,7 @@ struct stat statFile(const std::string& nativePath) {
 }
 
 class LinuxScriptFile : public ScriptFile {
-public:
+  public:
     explicit LinuxScriptFile(std::string nativePath) : path_(std::move(nativePath)) {}
     // Read when asked, so a write after the lookup is seen.
     DateTime dateLastModified() override {
@@ -26,12 +26,12 @@ public:
         return fromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     }
 
-private:
+  private:
     std::string path_;
 };
 
 class LinuxFileSystemObject : public FileSystemObject {
-public:
+  public:
     explicit LinuxFileSystemObject(CodePageRef cp) : cp_(std::move(cp)) {}
     std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
         std::string nativePath;
@@ -41,7 +41,7 @@ public:
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
 
-private:
+  private:
     CodePageRef cp_;
 };
 

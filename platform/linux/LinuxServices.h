@@ -10,16 +10,16 @@
 namespace ver2 {
 
 class LinuxEnvironment : public Environment {
-public:
+  public:
     explicit LinuxEnvironment(const CodePage& cp) : cp_(cp) {}
     std::optional<std::string> get(const std::string& name) override;
 
-private:
+  private:
     const CodePage& cp_;
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     DateTime now() override;
     void sleep(int milliseconds) override;
 };
@@ -29,19 +29,19 @@ DateTime fromUnix(int64_t seconds, int64_t nanoseconds = 0);
 
 // "Scripting.FileSystemObject" only; its files are looked up by path and stat'ed when asked.
 class LinuxScripting : public Scripting {
-public:
+  public:
     LinuxScripting() = default;
     explicit LinuxScripting(const CodePage& cp) : cp_(cp) {}
     std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
 
-private:
+  private:
     CodePageRef cp_;
 };
 
 // The profile reader with the Windows profile-file rules; a parse cache per file, validated
 // by the file's change stamp. Refuses non-regular files and files above the size cap.
 class ProfileReader : public Profile {
-public:
+  public:
     explicit ProfileReader(const CodePage& cp, std::size_t sizeCap = 16u << 20);
     ~ProfileReader() override;
     int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
@@ -50,7 +50,7 @@ public:
                           const std::string& defaultValue, int bufferSize,
                           const std::string& file) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -58,7 +58,7 @@ private:
 // Attribute flags with the archive-flag equivalent: a per-path change stamp remembered at the
 // last reset.
 class LinuxFiles : public Files {
-public:
+  public:
     LinuxFiles();
     explicit LinuxFiles(const CodePage& cp);
     ~LinuxFiles() override;
@@ -67,19 +67,19 @@ public:
     bool isPlainFile(const std::string& path) override;
     std::unique_ptr<TextReader> openText(const std::string& path) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // Checks picture files by content (GIF or BMP signature and a sane header) without decoding.
 class FilePictureLoader : public PictureLoader {
-public:
+  public:
     FilePictureLoader() = default;
     explicit FilePictureLoader(const CodePage& cp) : cp_(cp) {}
     Picture load(const std::string& path) override;
 
-private:
+  private:
     CodePageRef cp_;
 };
 
