@@ -154,64 +154,21 @@ void HeadlessImage::setVisible(bool v) {
 
 HeadlessScrollBar::HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d,
                                      const ScrollBarDesign& s)
-    : HeadlessElement(kit, d),
-      position(s.min),
-      maximum(s.max),
-      minimum(s.min),
-      frameThickness(s.frameThickness),
-      pageStep(s.pageStep),
-      direction(s.direction),
-      enabled(s.enabled) {}
+    : HeadlessElement(kit, d), ScrollBarState(s) {}
 
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
     if (kit_.anyFailures()) check(("get" + std::to_string(dispid)).c_str());
-    switch (dispid) {
-        case scrollbar::Position:
-            return position;
-        case scrollbar::Maximum:
-            return maximum;
-        case scrollbar::FrameThickness:
-            return frameThickness;
-        case scrollbar::Enabled:
-            return enabled;
-        case scrollbar::Visible:
-            return visible;
-        default:
-            raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
-    }
+    return ScrollBarState::getProperty(dispid);
 }
 
 void HeadlessScrollBar::setProperty(int32_t dispid, const Variant& value) {
     if (kit_.anyFailures()) check(("set" + std::to_string(dispid)).c_str());
-    switch (dispid) {
-        case scrollbar::Position:
-            position = toInt16(value, "ScrollBar");
-            break;
-        case scrollbar::Maximum:
-            maximum = toInt16(value, "ScrollBar");
-            break;
-        case scrollbar::FrameThickness:
-            frameThickness = toInt16(value, "ScrollBar");
-            break;
-        case scrollbar::Refresh:
-            toBool(value, "ScrollBar");
-            ++refreshes;
-            break;
-        case scrollbar::Enabled:
-            enabled = toBool(value, "ScrollBar");
-            break;
-        case scrollbar::Visible:
-            visible = toBool(value, "ScrollBar");
-            break;
-        default:
-            raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
-    }
+    ScrollBarState::setProperty(dispid, value);
     wrote();
 }
 
 bool HeadlessScrollBar::operatorMove(int wanted) {
-    const int top = std::max(1, maximum - 7);
-    const auto clamped = static_cast<int16_t>(std::clamp(wanted, 1, top));
+    const auto clamped = static_cast<int16_t>(std::clamp<int>(wanted, 1, operatorMaximum()));
     if (clamped == position) return false;
     position = clamped;
     if (notify_) notify_(scrollbar::ChangeEvent, {}, {}, {});

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ScrollBarState.h"
 #include "platform/Toolkit.h"
 
 namespace ver2 {
@@ -95,7 +96,7 @@ class HeadlessImage : public Image, public HeadlessElement {
     bool visible = true;
 };
 
-class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement {
+class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement, public ScrollBarState {
   public:
     HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d, const ScrollBarDesign& s);
     VER2_HEADLESS_MEMBERS
@@ -108,10 +109,6 @@ class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement {
     bool operatorMove(int position);
     // The component reports a position unclamped and notifies.
     void rawMove(int16_t position);
-
-    int16_t position, maximum, minimum, frameThickness, pageStep, direction;
-    bool enabled, visible = true;
-    int refreshes = 0;
 
   private:
     Notification notify_;

@@ -46,23 +46,11 @@ FramedScrollBar& widgetOf(QWidget& w) {
     return static_cast<FramedScrollBar&>(w);
 }
 
-[[noreturn]] void unknown() {
-    raise(err::NotSupported, "Object doesn't support this property or method", "ScrollBar");
-}
-
 }  // namespace
 
 QtScrollBar::QtScrollBar(const ElementDesign& d, const ScrollBarDesign& s, const TwipsScale& scale,
                          const DeliveryGate& gate, QWidget* parent)
-    : QtElement(d, scale, new FramedScrollBar(parent)),
-      position(s.min),
-      maximum(s.max),
-      minimum(s.min),
-      frameThickness(s.frameThickness),
-      pageStep(s.pageStep),
-      direction(s.direction),
-      enabled(s.enabled),
-      gate_(gate) {
+    : QtElement(d, scale, new FramedScrollBar(parent)), ScrollBarState(s), gate_(gate) {
     FramedScrollBar& w = widgetOf(live());
     w.setFrame(frameThickness);
     QScrollBar* bar = w.bar();
@@ -103,52 +91,30 @@ void QtScrollBar::operatorMoved(int value) {
 
 Variant QtScrollBar::getProperty(int32_t dispid) {
     live();
-    switch (dispid) {
-        case scrollbar::Position:
-            return position;
-        case scrollbar::Maximum:
-            return maximum;
-        case scrollbar::FrameThickness:
-            return frameThickness;
-        case scrollbar::Enabled:
-            return enabled;
-        case scrollbar::Visible:
-            return visible;
-        default:
-            unknown();
-    }
+    return ScrollBarState::getProperty(dispid);
 }
 
+// The value is stored first; then what it changes is shown. The refresh property only counts:
+// every property shows at once, so a refresh has nothing left to draw.
 void QtScrollBar::setProperty(int32_t dispid, const Variant& value) {
     FramedScrollBar& w = widgetOf(live());
+    ScrollBarState::setProperty(dispid, value);
     switch (dispid) {
         case scrollbar::Position:
-            position = toInt16(value, "ScrollBar");
-            showRange();
-            break;
         case scrollbar::Maximum:
-            maximum = toInt16(value, "ScrollBar");
             showRange();
             break;
         case scrollbar::FrameThickness:
-            frameThickness = toInt16(value, "ScrollBar");
             w.setFrame(frameThickness);
             break;
-        case scrollbar::Refresh:
-            // Every property shows at once; a refresh has nothing left to draw.
-            toBool(value, "ScrollBar");
-            ++refreshes;
-            break;
         case scrollbar::Enabled:
-            enabled = toBool(value, "ScrollBar");
             w.bar()->setEnabled(enabled);
             break;
         case scrollbar::Visible:
-            visible = toBool(value, "ScrollBar");
             w.setVisible(visible);
             break;
         default:
-            unknown();
+            break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/Elements.h"
+#include "platform/ScrollBarState.h"
 #include "platform/qt/QtElement.h"
 
 class QScrollBar;
@@ -16,7 +17,7 @@ namespace ver2 {
 
 using DeliveryGate = std::function<void(std::function<void()>)>;
 
-class QtScrollBar : public ScrollBarComponent, public QtElement {
+class QtScrollBar : public ScrollBarComponent, public QtElement, public ScrollBarState {
   public:
     QtScrollBar(const ElementDesign& design, const ScrollBarDesign& settings,
                 const TwipsScale& scale, const DeliveryGate& gate, QWidget* parent);
@@ -31,10 +32,6 @@ class QtScrollBar : public ScrollBarComponent, public QtElement {
 
     // The Qt scroll bar the operator moves (for hosts and tests that drive it).
     QScrollBar* slider() const;
-
-    int16_t position, maximum, minimum, frameThickness, pageStep, direction;
-    bool enabled, visible = true;
-    int refreshes = 0;
 
   private:
     void showRange();  // the operator's range and the thumb, from maximum and position
