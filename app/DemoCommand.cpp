@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/DataDir.h"
 #include "app/GuiCommand.h"
 
 namespace ver2 {
@@ -105,8 +106,9 @@ int runDemo(const DemoOptions& options) {
     GuiOptions gui;
     gui.base = options.base;
     if (gui.base.empty()) {
-        gui.base = VER2_EXAMPLES_DIR "/install/";
-        setenv("VER2_DRIVE_C", VER2_EXAMPLES_DIR "/drive-c", 0);
+        const std::string examples = defaultExamplesDir();
+        gui.base = examples + "/install/";
+        setenv("VER2_DRIVE_C", (examples + "/drive-c").c_str(), 0);
     }
 
     std::error_code ec;

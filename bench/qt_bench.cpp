@@ -15,7 +15,7 @@
 #include "bench/PanelRig.h"
 #include "panel/Ver2.h"
 #include "platform/qt/QtToolkit.h"
-#include "platform/qt/Ver2Widget.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 
 namespace ver2::bench {
 

@@ -11,7 +11,7 @@
 
 #include "platform/headless/HeadlessServices.h"
 #include "platform/qt/QtToolkit.h"
-#include "platform/qt/Ver2Widget.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::test {

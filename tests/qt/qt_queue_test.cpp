@@ -11,7 +11,7 @@
 
 #include "platform/qt/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/Ver2Widget.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "tests/qt/BoxCloser.h"
 
 namespace ver2::test {
