@@ -48,7 +48,10 @@ else()
   set(VER2_CONFIG_DIR ${CMAKE_INSTALL_SYSCONFDIR}/ver2)
   set(VER2_DEFAULT_UNIT_DIR lib/systemd/system)
 endif()
-set(VER2_SYSTEMD_UNIT_DIR ${VER2_DEFAULT_UNIT_DIR} CACHE STRING "Where the systemd unit goes")
+# -DVER2_SYSTEMD_UNIT_DIR=DIR puts the unit elsewhere.
+if(NOT VER2_SYSTEMD_UNIT_DIR)
+  set(VER2_SYSTEMD_UNIT_DIR ${VER2_DEFAULT_UNIT_DIR})
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/monitor/ver2-monitor.ini DESTINATION ${VER2_CONFIG_DIR}
         COMPONENT ${VER2_PROGRAMS_COMPONENT})

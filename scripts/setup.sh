@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqt6gui6 libqt6widgets6 fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev libgif-dev
   clang libclang-rt-14-dev
+  qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
 )
 

@@ -64,7 +64,7 @@ foreach(f ${DATADIR}/ver2/Kastrel/KastrelVer2_1280.bmp ${DATADIR}/ver2/Kastrel/K
           ${DOCDIR}/README.md ${CONFIGDIR}/ver2-monitor.ini ${UNITDIR}/ver2-monitor.service
           ${INCLUDEDIR}/ver2/Ver2Widget.h ${LIBDIR}/libver2-widget.so ${LIBDIR}/libver2-widget.so.2
           ${LIBDIR}/cmake/Ver2/Ver2Config.cmake ${LIBDIR}/cmake/Ver2/Ver2ConfigVersion.cmake
-          ${LIBDIR}/pkgconfig/ver2-widget.pc)
+          ${LIBDIR}/pkgconfig/ver2-widget.pc ${LIBDIR}/qt6/plugins/designer/libver2designer.so)
   if(NOT EXISTS ${f})
     fail("the installation lacks ${f}")
   endif()
@@ -143,6 +143,15 @@ run(COMMAND ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host-cmake -G ${GENERA
             -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${ROOT})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/host-cmake)
 check_host(${WORK}/host-cmake/host "find_package(Ver2)")
+
+# The form with the panel through uic and through QUiLoader with the installed plugin.
+set(ENV{QT_PLUGIN_PATH} ${LIBDIR}/qt6/plugins)
+set(ENV{LD_LIBRARY_PATH} ${LIBDIR})
+run(COMMAND ${WORK}/host-cmake/ui_host ${HOST_SOURCE}/form.ui ${HOST_SOURCE}/wrong-type.ui
+    OUTPUT said)
+message(STATUS "ui_host:\n${said}")
+unset(ENV{QT_PLUGIN_PATH})
+unset(ENV{LD_LIBRARY_PATH})
 
 run(COMMAND ${CXX} -std=c++17 -fPIC ${cflags} ${HOST_SOURCE}/host.cpp -o ${WORK}/host-pkgconfig
             ${libs} -Wl,-rpath,${LIBDIR})
