@@ -3,7 +3,7 @@
 # the public header on its own, and a host outside the tree built against it through CMake and
 # through pkg-config.
 #
-# -DBUILD_DIR -DWORK -DHOST_SOURCE -DPREFIX -DBINDIR -DDATADIR -DLIBDIR -DINCLUDEDIR -DDOCDIR
+# -DBUILD_DIR -DWORK -DHOST_SOURCE -DEXAMPLE_HOST -DPREFIX -DBINDIR -DDATADIR -DLIBDIR -DINCLUDEDIR -DDOCDIR
 # -DCONFIGDIR -DUNITDIR (the configured install paths, absolute or relative to PREFIX)
 # -DCXX -DGENERATOR
 cmake_minimum_required(VERSION 3.25)
@@ -152,6 +152,16 @@ run(COMMAND ${WORK}/host-cmake/ui_host ${HOST_SOURCE}/form.ui ${HOST_SOURCE}/wro
 message(STATUS "ui_host:\n${said}")
 unset(ENV{QT_PLUGIN_PATH})
 unset(ENV{LD_LIBRARY_PATH})
+
+# The example operator screen builds against the installation and shows the panel.
+run(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLE_HOST} -B ${WORK}/example -G ${GENERATOR}
+            -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${ROOT})
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/example)
+run(COMMAND ${WORK}/example/operator-screen --screenshot ${WORK}/example.png ${DATADIR}/ver2/
+    OUTPUT said)
+if(said MATCHES "BildInit|BildShow" OR NOT EXISTS ${WORK}/example.png)
+  fail("the example host:\n${said}")
+endif()
 
 run(COMMAND ${CXX} -std=c++17 -fPIC ${cflags} ${HOST_SOURCE}/host.cpp -o ${WORK}/host-pkgconfig
             ${libs} -Wl,-rpath,${LIBDIR})
