@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 
 namespace ver2 {
 

@@ -6,7 +6,7 @@
 
 #include "app/Dump.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 
 namespace ver2 {
 

@@ -8,7 +8,7 @@
 #include "app/Dump.h"
 #include "panel/Design.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "support/Layout.h"
 
 namespace ver2 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 
 namespace ver2::bench {
 

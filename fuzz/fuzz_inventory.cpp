@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "support/Layout.h"
 #include "tests/TestFiles.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "tests/qt/QtPanelFixture.h"
 
 namespace ver2::test {
