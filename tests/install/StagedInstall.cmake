@@ -120,6 +120,11 @@ run(COMMAND ${BINDIR}/ver2 gui --screenshot ${WORK}/gui.png OUTPUT said)
 if(said MATCHES "BildInit|BildShow" OR NOT EXISTS ${WORK}/gui.png)
   fail("the installed `ver2 gui` did not find its pictures:\n${said}")
 endif()
+# The demo shows the installed sample installation: pictures, version lines and all.
+run(COMMAND ${BINDIR}/ver2 demo --simulate --shots ${WORK}/shots OUTPUT said)
+if(said MATCHES "report:" OR NOT EXISTS ${WORK}/shots/ver2-healthy.png)
+  fail("the installed `ver2 demo`:\n${said}")
+endif()
 
 # --- A host outside the tree: with the installed pictures, with none, through both packages.
 function(check_host program label)
