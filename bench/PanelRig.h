@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "panel/Ver2.h"
 #include "composition/headless/HeadlessBackend.h"
+#include "panel/Ver2.h"
 
 namespace ver2::bench {
 

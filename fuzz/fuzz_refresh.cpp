@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
-#include "panel/Ver2.h"
 #include "composition/headless/HeadlessBackend.h"
+#include "panel/Ver2.h"
 
 namespace {
 

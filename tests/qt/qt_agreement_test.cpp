@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "panel/Ver2.h"
 #include "composition/headless/HeadlessBackend.h"
+#include "panel/Ver2.h"
 #include "tests/qt/QtPanelFixture.h"
 
 namespace ver2::test {
