@@ -20,10 +20,10 @@ namespace ver2::monitor {
 
 struct Options {
     std::string sysfs = "/sys";
-    std::filesystem::path outDir;  // where "MBDiagValues.ini" goes (unused with print)
-    bool print = false;            // show the content on stdout instead of writing
-    std::string simulate;          // a scenario name, "cycle", or empty for the real sources
-    int dwell = 30;                // seconds each scenario lasts in the cycle
+    std::filesystem::path outDir;       // where "MBDiagValues.ini" goes (unused with print)
+    bool print = false;                 // show the content on stdout instead of writing
+    std::string simulate;               // a scenario name, "cycle", or empty for the real sources
+    int dwell = 30;                     // seconds each scenario lasts in the cycle
     std::filesystem::path textfileDir;  // where "ver2.prom" goes; empty: not written
 };
 

@@ -1,6 +1,9 @@
 // ver2.prom: its content, its replacement on every pass, and text-file directories that are
 // missing, read-only or full.
+#include "monitor/Metrics.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,13 +11,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "monitor/Config.h"
-#include "monitor/Metrics.h"
 #include "monitor/Service.h"
 #include "monitor/Simulation.h"
 #include "tests/TestFiles.h"
@@ -58,8 +59,10 @@ TEST(Metrics, RendersEveryFamilyWithHelpAndTypeAndOnlyItemsWithASource) {
     c.status[int(Item::Fans)] = kFailure;
     c.status[int(Item::Ups)] = kWarning;
     c.charge = 35;
-    c.messages = {{kSymError, "Fan 2: 0 rpm"}, {kSymWarning, "UPS: on battery"},
-                  {kSymWarning, "x"}, {kSymMaintenance, "CMOS battery"}};
+    c.messages = {{kSymError, "Fan 2: 0 rpm"},
+                  {kSymWarning, "UPS: on battery"},
+                  {kSymWarning, "x"},
+                  {kSymMaintenance, "CMOS battery"}};
     const std::string text = renderMetrics(c, 1798000000.25);
     EXPECT_EQ(text,
               "# HELP ver2_item_status Evaluated status of a monitored item as the panel shows "
@@ -149,8 +152,8 @@ TEST_F(Textfile, EveryPassRenewsTheFileWhileTheValuesFileWaitsForAChange) {
 TEST_F(Textfile, TheStaleDemonstrationLeavesAnOldFileBehindLikeASilentMonitor) {
     auto s = service("stale", metrics.path());
     s->pass(t0);
-    const auto age = std::filesystem::file_time_type::clock::now() -
-                     std::filesystem::last_write_time(prom());
+    const auto age =
+        std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(prom());
     EXPECT_GT(age, std::chrono::minutes(24));
     EXPECT_LT(age, std::chrono::minutes(26));
     const std::string first = slurp(prom());
@@ -208,8 +211,8 @@ std::string enterPrivateTmpfs(const std::filesystem::path& dir, const char* opti
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "unshare";
     const auto put = [](const char* file, const std::string& text) {
         const int fd = open(file, O_WRONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && write(fd, text.data(), text.size()) ==
-                                       static_cast<ssize_t>(text.size());
+        const bool ok =
+            fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) close(fd);
         return ok;
     };
@@ -286,8 +289,7 @@ TEST_P(TroubledDirectory, OldFileStaysWholeFailureReportedOnceValuesStillWritten
 }
 
 INSTANTIATE_TEST_SUITE_P(Metrics, TroubledDirectory,
-                         ::testing::Values(Trouble::ReadOnly, Trouble::Full),
-                         [](const auto& info) {
+                         ::testing::Values(Trouble::ReadOnly, Trouble::Full), [](const auto& info) {
                              return info.param == Trouble::ReadOnly ? "ReadOnly" : "Full";
                          });
 
