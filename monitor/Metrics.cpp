@@ -99,9 +99,15 @@ std::string TextfileWriter::replace(const std::string& text,
         if (futimens(fd, times) != 0) error = std::strerror(errno);
     }
     if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
+    if (error.empty()) {
+        // Swapping the new file in and then removing the old one is as atomic for a reader
+        // as a rename over it, and spares the flush that ext4 starts on every rename over an
+        // existing file (auto_da_alloc); that flush cost more than the rest of a pass.
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+            return unlink(temp.c_str()), "";
+        if (std::rename(temp.c_str(), target.c_str()) == 0) return "";  // first file, or no swap
         error = std::strerror(errno);
-    if (error.empty()) return "";
+    }
     unlink(temp.c_str());
     return "cannot write " + target + ": " + error;
 }

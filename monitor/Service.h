@@ -20,11 +20,13 @@ namespace ver2::monitor {
 
 struct Options {
     std::string sysfs = "/sys";
-    std::filesystem::path outDir;       // where "MBDiagValues.ini" goes (unused with print)
-    bool print = false;                 // show the content on stdout instead of writing
-    std::string simulate;               // a scenario name, "cycle", or empty for the real sources
-    int dwell = 30;                     // seconds each scenario lasts in the cycle
-    std::filesystem::path textfileDir;  // where "ver2.prom" goes; empty: not written
+    std::filesystem::path outDir;  // where "MBDiagValues.ini" goes (unused with print)
+    bool print = false;            // show the content on stdout instead of writing
+    std::string simulate;          // a scenario name, "cycle", or empty for the real sources
+    int dwell = 30;                // seconds each scenario lasts in the cycle
+
+    // Where "ver2.prom" goes for the node exporter; empty: not written.
+    std::filesystem::path textfileDir;
 };
 
 class Service {
