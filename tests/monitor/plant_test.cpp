@@ -270,16 +270,24 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
          (dir.path() / "values").string(), "--textfile", (dir.path() / "textfile").string()},
         dir.path() / "monitor.log");
 
-    // The silent-monitor alert fires once the stale phase's old file has been scraped.
+    // The stale scenario leaves a 25-minute-old file behind at its first pass; the monitor is
+    // stopped right then, before the cycle starts again, as a monitor that has died would.
+    for (int i = 0; i < 200 && monitor.running(); ++i) {
+        if (monitor.log().find("scenario stale") != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(monitor.stop()) << monitor.log();
+    ASSERT_NE(monitor.log().find("scenario stale"), std::string::npos) << monitor.log();
+    // Prometheus sees the old file and the silent-monitor alert fires.
     bool silent = false;
-    for (int i = 0; i < 120 && !silent && monitor.running(); ++i) {
+    for (int i = 0; i < 60 && !silent; ++i) {
         std::this_thread::sleep_for(250ms);
         for (const json& a : query("ALERTS{alertname=\"Ver2MonitorSilent\"}"))
             silent = silent || a["metric"].value("alertstate", "") == "firing";
     }
+    EXPECT_TRUE(silent);
     const auto elapsed = std::chrono::system_clock::now() - started;
-    EXPECT_TRUE(silent) << "monitor:\n" << monitor.log();
-    EXPECT_TRUE(monitor.stop()) << monitor.log();
     ASSERT_TRUE(exporter->running() && prometheus->running());
 
     // Every item's scraped history, as the scenarios change it.
