@@ -344,6 +344,21 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
         EXPECT_FALSE(r.contains("data") && r["data"]["result"].empty()) << "no data: " << expr;
     }
 
+    // The state grid has one cell per item of the PC, here the stale phase's healthy state.
+    const json d = json::parse(slurp(kSource + "/monitor/grafana/ver2-plant.json"));
+    std::string grid;
+    for (const json& p : d["panels"])
+        if (p.value("title", "") == "State of every PC") grid = p["targets"][0]["expr"];
+    std::map<std::string, std::string> cells;
+    for (const json& cell : query(std::regex_replace(grid, std::regex(R"(\$instance)"), ".*")))
+        cells[cell["metric"].value("item", "")] = cell["value"][1];
+    EXPECT_EQ(cells, (std::map<std::string, std::string>{{"cmos_battery", "1"},
+                                                         {"fans", "1"},
+                                                         {"harddisk", "1"},
+                                                         {"temperature", "1"},
+                                                         {"ups", "1"},
+                                                         {"voltage", "1"}}));
+
     EXPECT_TRUE(prometheus->stop()) << prometheus->log();
     EXPECT_TRUE(exporter->stop()) << exporter->log();
 }
