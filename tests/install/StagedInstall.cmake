@@ -153,6 +153,7 @@ check_host(${WORK}/host-cmake/host "find_package(Ver2)")
 set(ENV{QT_PLUGIN_PATH} ${LIBDIR}/qt6/plugins)
 set(ENV{LD_LIBRARY_PATH} ${LIBDIR})
 run(COMMAND ${WORK}/host-cmake/ui_host ${HOST_SOURCE}/form.ui ${HOST_SOURCE}/wrong-type.ui
+            ${LIBDIR}/qt6/plugins/designer/libver2designer.so
     OUTPUT said)
 message(STATUS "ui_host:\n${said}")
 unset(ENV{QT_PLUGIN_PATH})
