@@ -114,6 +114,11 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
         {"OVER", kWarning, "overload"},       {"BYPASS", kWarning, "on bypass"},
         {"ALARM", kWarning, alarm},
     };
+    if (has("WAIT")) {  // the driver has no data from the UPS yet
+        r.flagLevel = kWarning, r.flagText = "gives no current data";
+        r.value.reset(), r.unreadable = false;
+        return r;
+    }
     for (const auto& s : kStates) {
         if (!has(s.flag)) continue;
         r.flagLevel = std::max(r.flagLevel, s.level);
@@ -231,7 +236,9 @@ void NutSource::collect(Snapshot& out) {
         answered = true;
         lines.clear();
         ok = list("LIST VAR " + ups_, lines, deadline, why);
-        if (ok || why == "DATA-STALE" || why == "UNKNOWN-UPS" || why == "ACCESS-DENIED") break;
+        if (ok || why == "DATA-STALE" || why == "DRIVER-NOT-CONNECTED" || why == "UNKNOWN-UPS" ||
+            why == "ACCESS-DENIED")
+            break;
         disconnect();
         if (fresh || Clock::now() >= deadline) break;
     }
@@ -260,7 +267,7 @@ void NutSource::collect(Snapshot& out) {
     r.id = "nut/" + ups_;
     r.name = rule && rule->label ? *rule->label : "UPS";
     r.flagLevel = kWarning;
-    if (why == "DATA-STALE")
+    if (why == "DATA-STALE" || why == "DRIVER-NOT-CONNECTED")  // the driver hangs or is gone
         r.flagText = "gives no current data";
     else if (why == "UNKNOWN-UPS")
         r.flagText = "unknown to upsd at " + where;
