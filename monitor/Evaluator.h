@@ -40,7 +40,7 @@ class Evaluator {
 
   private:
     std::map<std::string, unsigned> held_;  // sensor id -> limits crossed last pass
-    std::map<std::string, long> since_;  // message key -> pass in which it appeared
+    std::map<std::string, long> since_;     // message key -> pass in which it appeared
     long pass_ = 0;
 };
 

@@ -28,8 +28,10 @@ std::optional<std::string> readAttribute(const std::string& path) {
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buf[256];  // an attribute is one short line
         const ssize_t n = read(fd, buf, sizeof buf);
-        if (n >= 0) s.assign(buf, static_cast<std::size_t>(n));
-        else st.st_mode = 0;
+        if (n >= 0)
+            s.assign(buf, static_cast<std::size_t>(n));
+        else
+            st.st_mode = 0;
     } else {
         st.st_mode = 0;
     }
@@ -104,8 +106,20 @@ Limits merge(const SensorRule* rule, const Limits& chip, const Limits& def) {
 // What a libsensors subfeature means to the monitor. One table for the three kinds of
 // features it watches; subfeatures not listed (averages, lowest/highest, pulses, dividers,
 // offsets, low temperature limits) are not used.
-enum class Role { Input, Min, Max, LowCrit, Crit, Emergency, MaxHyst, CritHyst, Alarm, CritAlarm,
-                  Fault, Beep };
+enum class Role {
+    Input,
+    Min,
+    Max,
+    LowCrit,
+    Crit,
+    Emergency,
+    MaxHyst,
+    CritHyst,
+    Alarm,
+    CritAlarm,
+    Fault,
+    Beep
+};
 constexpr std::pair<sensors_subfeature_type, Role> kRoles[] = {
     {SENSORS_SUBFEATURE_IN_INPUT, Role::Input},
     {SENSORS_SUBFEATURE_IN_MIN, Role::Min},
@@ -273,7 +287,8 @@ bool ChipSource::rescanNeeded() {
     std::string listing;
     for (const std::string& e : entries) {
         listing += e + "\n";
-        for (const std::string& link : {"/sys/class/hwmon/" + e, "/sys/class/hwmon/" + e + "/device"}) {
+        for (const std::string& link :
+             {"/sys/class/hwmon/" + e, "/sys/class/hwmon/" + e + "/device"}) {
             char buf[512];
             const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
             if (n > 0) listing.append(buf, static_cast<std::size_t>(n));
@@ -314,7 +329,9 @@ void ChipSource::init() {
                                "; using the system's sensors configuration");
         }
     }
-    if (!ok) ok = start(nullptr, "/etc/sensors3.conf", "reading the chips without a sensors configuration");
+    if (!ok)
+        ok = start(nullptr, "/etc/sensors3.conf",
+                   "reading the chips without a sensors configuration");
     if (!ok) {
         char empty[1] = {0};
         if (FILE* f = fmemopen(empty, 0, "r")) {
@@ -335,9 +352,8 @@ void ChipSource::init() {
         const bool bare = rule.chip != "*" && rule.chip.find('-') == std::string::npos;
         const std::string name = bare ? rule.chip + "-*" : rule.chip;
         sensors_chip_name pattern;
-        const bool wellFormed =
-            rule.chip.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-*") ==
-            std::string::npos;
+        const bool wellFormed = rule.chip.find_first_not_of(
+                                    "abcdefghijklmnopqrstuvwxyz0123456789_-*") == std::string::npos;
         if (!wellFormed || sensors_parse_chip_name(name.c_str(), &pattern) != 0) {
             const std::string e = "[sensor " + rule.chip + "/" + rule.sensor + "]: '" + rule.chip +
                                   "' is not a chip name as in sensors3.conf (nct6798-isa-0290, "

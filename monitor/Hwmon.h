@@ -42,10 +42,10 @@ class ChipSource {
 
     const Config& config_;
     std::unique_ptr<Chips> chips_;
-    std::string listing_;                         // /sys/class/hwmon as of the last init
-    std::map<std::string, std::string> known_;    // chip id -> prefix, present or reported gone
-    std::map<std::string, std::set<int>> fed_;    // chip id -> items it gave readings for
-    std::set<std::string> spinning_;              // fans seen turning
+    std::string listing_;                       // /sys/class/hwmon as of the last init
+    std::map<std::string, std::string> known_;  // chip id -> prefix, present or reported gone
+    std::map<std::string, std::set<int>> fed_;  // chip id -> items it gave readings for
+    std::set<std::string> spinning_;            // fans seen turning
     std::vector<std::string> errors_, found_;
     std::set<std::string> reported_;  // problems reported already, said once
 };

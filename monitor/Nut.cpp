@@ -66,7 +66,8 @@ class NoSigpipe {
 };
 
 time_t secondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return std::max<time_t>(1, static_cast<time_t>((left.count() + 999) / 1000));
 }
 
@@ -79,7 +80,9 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
     if (status == vars.end()) return std::nullopt;
     std::istringstream flags(status->second);
     const std::vector<std::string> set{std::istream_iterator<std::string>(flags), {}};
-    const auto has = [&](const char* f) { return std::find(set.begin(), set.end(), f) != set.end(); };
+    const auto has = [&](const char* f) {
+        return std::find(set.begin(), set.end(), f) != set.end();
+    };
 
     const SensorRule* rule = config.ruleFor("nut", "nut", ups, "");
     Reading r;
@@ -165,7 +168,8 @@ void NutSource::disconnect() {
 
 bool NutSource::connect(Clock::time_point deadline, std::string& why) {
     auto c = std::make_unique<Connection>();
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     timeval tv{static_cast<time_t>(left.count() / 1000000),
                static_cast<suseconds_t>(left.count() % 1000000)};
     if (left.count() <= 0) tv = {0, 100000};
@@ -193,8 +197,7 @@ bool NutSource::connect(Clock::time_point deadline, std::string& why) {
 bool NutSource::list(const std::string& request, std::vector<std::string>& lines,
                      Clock::time_point deadline, std::string& why) {
     const std::string out = request + "\n";
-    if (upscli_sendline_timeout(&conn_->conn, out.c_str(), out.size(), secondsLeft(deadline)) <
-        0) {
+    if (upscli_sendline_timeout(&conn_->conn, out.c_str(), out.size(), secondsLeft(deadline)) < 0) {
         why = upscli_strerror(&conn_->conn);
         return false;
     }
@@ -250,7 +253,7 @@ void NutSource::collect(Snapshot& out) {
         return;
     }
     present_ = true;
-    found_ = name;
+    found_ = answered ? name : name + ", which does not answer (" + why + ")";
     if (ok) {
         std::map<std::string, std::string> vars;
         for (const std::string& l : lines)

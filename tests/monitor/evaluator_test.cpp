@@ -66,7 +66,6 @@ TEST(Charge, IsTheFirstUpsReadingWithAValueRounded) {
     EXPECT_EQ(c.status[int(Item::Ups)], kOk);
 }
 
-
 TEST(Hysteresis, EachLimitKeepsItsOwnState) {
     // min 1.00 V, max 1.10 V, 0.05 V band: after 0.99 V only the minimum is held.
     Evaluator e;
@@ -90,8 +89,8 @@ TEST(Hysteresis, EachLimitKeepsItsOwnState) {
         s.readings = {rail};
         const ValuesContent c = e.evaluate(s);
         EXPECT_EQ(c.status[int(Item::Voltage)], step.level) << step.volts;
-        EXPECT_EQ(texts(c), *step.text ? std::vector<std::string>{step.text}
-                                        : std::vector<std::string>{})
+        EXPECT_EQ(texts(c),
+                  *step.text ? std::vector<std::string>{step.text} : std::vector<std::string>{})
             << step.volts;
     }
 }

@@ -224,8 +224,7 @@ TEST(Hwmon, ItemsWithoutAnySourceAreLeftOutAndAChipWithoutInputsGivesNothing) {
         for (Item i : {Item::Fans, Item::Voltage, Item::CmosBattery, Item::HardDisk, Item::Ups})
             EXPECT_FALSE(status(v, i)) << kItemKeys[int(i)];
         EXPECT_TRUE(v.messages.empty()) << texts(v);
-        EXPECT_EQ(pass.source().found(),
-                  (std::vector<std::string>{"coretemp-isa-0000"}));
+        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"coretemp-isa-0000"}));
     });
 }
 
@@ -246,13 +245,12 @@ TEST(Hwmon, SeveralBadSensorsGiveOneMessageForTheWorstAndCountTheRest) {
 
 TEST(Hwmon, ValuesHoveringAtAThresholdDoNotFlap) {
     withFakeChips([] {
-        const auto chip =
-            FakeChips::chip(0, "nct6798", "platform:nct6775.656",
-                            {{"fan1_input", "1000"},
-                             {"fan1_min", "600"},
-                             {"temp1_input", "40000"},
-                             {"temp1_max", "80000"},
-                             {"temp1_crit", "100000"}});
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"fan1_input", "1000"},
+                                           {"fan1_min", "600"},
+                                           {"temp1_input", "40000"},
+                                           {"temp1_max", "80000"},
+                                           {"temp1_crit", "100000"}});
         ChipPass pass;
         // Default hysteresis: 50 rpm for fans, 3 °C for temperatures.
         const struct {
@@ -427,7 +425,7 @@ TEST(Hwmon, TwoChipsOfOneNameWithoutADeviceKeepTheirOwnState) {
         const auto b = FakeChips::chip(1, "acpitz", "", {{"temp1_input", "81000"}});
         ChipPass pass;
         EXPECT_EQ(status(pass(), Item::Temperature), kWarning);  // b above 80 °C
-        FakeChips::set(a / "temp1_input", "79000");  // a was never above: not held
+        FakeChips::set(a / "temp1_input", "79000");              // a was never above: not held
         FakeChips::set(b / "temp1_input", "60000");
         const ValuesContent v = pass();
         EXPECT_EQ(status(v, Item::Temperature), kOk) << texts(v);
@@ -457,8 +455,10 @@ std::map<std::string, double> sensorsProgram(const std::string& conf) {
     while (std::fgets(line, sizeof line, p)) {
         std::string l(line);
         l = l.substr(0, l.find('\n'));
-        if (l.empty()) chip.clear();
-        else if (chip.empty()) chip = l;
+        if (l.empty())
+            chip.clear();
+        else if (chip.empty())
+            chip = l;
         else if (l.rfind("  ", 0) == 0 && l.find(": ") != std::string::npos)
             out[chip + "/" + l.substr(2, l.find(": ") - 2)] = std::stod(l.substr(l.find(": ") + 2));
         else if (l.back() == ':' && l.rfind("Adapter:", 0) != 0)
@@ -502,9 +502,9 @@ TEST(Hwmon, FiguresAndNamesAgreeWithTheSensorsProgram) {
                         {"temp1", "SYSTIN", "SYSTIN temperature"}};
         ASSERT_EQ(pass.snapshot().readings.size(), std::size(expected));
         for (const auto& e : expected) {
-            const auto r = std::find_if(
-                pass.snapshot().readings.begin(), pass.snapshot().readings.end(),
-                [&](const Reading& x) { return x.id == chip + "/" + e.sensor; });
+            const auto r =
+                std::find_if(pass.snapshot().readings.begin(), pass.snapshot().readings.end(),
+                             [&](const Reading& x) { return x.id == chip + "/" + e.sensor; });
             ASSERT_NE(r, pass.snapshot().readings.end()) << e.sensor;
             EXPECT_EQ(r->name, e.name);
             EXPECT_TRUE(sensors.count(chip + "/label " + e.label)) << e.label;

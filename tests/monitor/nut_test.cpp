@@ -1,7 +1,7 @@
 #include "monitor/Nut.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -115,8 +115,7 @@ class RealUpsd : public ::testing::Test {
         port = freePort();
         state("OL", "100");
         dir.write("ups.conf", "[dummy]\n  driver = dummy-ups\n  port = " +
-                                  (dir.path() / "dummy.dev").string() +
-                                  "\n  pollinterval = 1\n");
+                                  (dir.path() / "dummy.dev").string() + "\n  pollinterval = 1\n");
         dir.write("upsd.conf", "LISTEN 127.0.0.1 " + std::to_string(port) + "\nMAXAGE 1\n");
         dir.write("upsd.users", "");
         for (const char* f : {"ups.conf", "upsd.conf", "upsd.users"})
