@@ -388,7 +388,8 @@ void ChipSource::collect(Snapshot& out) {
         while (const sensors_chip_name* c = sensors_get_detected_chips(nullptr, &nr))
             chips.push_back({c, chipName(c)});
     std::sort(chips.begin(), chips.end(), [](const Found& a, const Found& b) {
-        return std::tie(a.name, a.chip->path) < std::tie(b.name, b.chip->path);
+        if (a.name != b.name) return a.name < b.name;
+        return std::strcmp(a.chip->path, b.chip->path) < 0;  // hwmon0 before hwmon1
     });
 
     for (const Found& f : chips) {
@@ -399,7 +400,7 @@ void ChipSource::collect(Snapshot& out) {
         const std::string id =
             same > 1 ? f.name + "@" + fs::path(f.chip->path).filename().string() : f.name;
         present[id] = f.chip->prefix;
-        found_.push_back(f.name);
+        found_.push_back(same > 1 ? f.name + " (" + id.substr(f.name.size() + 1) + ")" : f.name);
         auto& items = fed[id];
 
         int fnr = 0;

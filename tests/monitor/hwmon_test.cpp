@@ -425,7 +425,9 @@ TEST(Hwmon, TwoChipsOfOneNameWithoutADeviceKeepTheirOwnState) {
         const auto b = FakeChips::chip(1, "acpitz", "", {{"temp1_input", "81000"}});
         ChipPass pass;
         EXPECT_EQ(status(pass(), Item::Temperature), kWarning);  // b above 80 °C
-        FakeChips::set(a / "temp1_input", "79000");              // a was never above: not held
+        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"acpitz-virtual-0 (hwmon0)",
+                                                                   "acpitz-virtual-0 (hwmon1)"}));
+        FakeChips::set(a / "temp1_input", "79000");  // a was never above: not held
         FakeChips::set(b / "temp1_input", "60000");
         const ValuesContent v = pass();
         EXPECT_EQ(status(v, Item::Temperature), kOk) << texts(v);
