@@ -321,11 +321,18 @@ void ChipSource::init() {
     };
     bool ok = false;
     if (!config_.sensorsConfig.empty()) {
-        if (FILE* f = std::fopen(config_.sensorsConfig.c_str(), "re")) {
+        // Opened without blocking and only as a regular file, like the sensor files.
+        const int fd = open(config_.sensorsConfig.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        const int err = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : 0;
+        FILE* f = fd >= 0 && !err && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+        if (f) {
             ok = start(f, config_.sensorsConfig, "using the system's sensors configuration");
             std::fclose(f);
         } else {
-            problems.push_back(config_.sensorsConfig + ": " + std::strerror(errno) +
+            if (fd >= 0) close(fd);
+            problems.push_back(config_.sensorsConfig + ": " +
+                               (err ? std::strerror(err) : "not a regular file") +
                                "; using the system's sensors configuration");
         }
     }

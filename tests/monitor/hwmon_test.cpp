@@ -447,6 +447,21 @@ TEST(Hwmon, ASyntaxErrorInTheSensorsConfigurationIsReportedAndTheChipsStillRead)
     });
 }
 
+TEST(Hwmon, AFifoGivenAsTheSensorsConfigurationIsRefusedWithoutWaiting) {
+    ver2::test::TempDir dir;
+    const auto fifo = dir.path() / "sensors.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Config config;
+    config.sensorsConfig = fifo.string();
+    ChipSource source(config);
+    Snapshot s;
+    source.collect(s);  // the machine's own chips, if any: only the report matters here
+    const auto errors = source.takeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0],
+              fifo.string() + ": not a regular file; using the system's sensors configuration");
+}
+
 // The `sensors` program's raw output: "chip/subfeature" -> value.
 std::map<std::string, double> sensorsProgram(const std::string& conf) {
     std::map<std::string, double> out;
