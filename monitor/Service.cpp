@@ -12,7 +12,7 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      encoder_(config_.codepage),
+      codePage_(knownCodePage(config_.codepage)),
       sysfs_(options_.sysfs, config_),
       tools_(options_.sysfs, config_) {
     if (!options_.print) removeLeftovers(file());
@@ -41,7 +41,7 @@ Snapshot Service::collect(Clock::time_point now) {
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     const Snapshot snapshot = collect(now);
-    const std::string bytes = render(evaluator_.evaluate(snapshot), encoder_);
+    const std::string bytes = render(evaluator_.evaluate(snapshot), codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
     const bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
@@ -55,7 +55,7 @@ bool Service::pass(Clock::time_point now) {
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << encoder_.decode(bytes) << std::flush;
+        out_ << codePage_.toUtf8(bytes) << std::flush;
         return true;
     }
     const std::string error = writeAtomically(file(), bytes);

@@ -35,10 +35,11 @@ std::string bmp(int32_t w, int32_t h) {
            le32(2835) + le32(0) + le32(0) + pixels;
 }
 
-// The old 12-byte core header.
+// The old 12-byte core header, 24 bits, with all its rows.
 std::string coreBmp(uint16_t w, uint16_t h) {
-    return "BM" + le32(26 + 4) + le32(0) + le32(26) + le32(12) + le16(w) + le16(h) + le16(1) +
-           le16(24) + std::string(4, '\0');
+    const std::size_t stride = (w * 3u + 3) / 4 * 4;
+    return "BM" + le32(26 + static_cast<uint32_t>(stride * h)) + le32(0) + le32(26) + le32(12) +
+           le16(w) + le16(h) + le16(1) + le16(24) + std::string(stride * h, '\0');
 }
 
 struct Case {

@@ -12,9 +12,9 @@ class RoundTrip : public PanelTest {
   protected:
     // Writes the content as the service does and refreshes a freshly initialised panel.
     void writeAndRefresh(const monitor::ValuesContent& content) {
-        const monitor::Encoder encoder("WINDOWS-1252");
+        const CodePage codePage("WINDOWS-1252");
         const std::string error = monitor::writeAtomically(dir.path() / monitor::kValuesFileName,
-                                                           monitor::render(content, encoder));
+                                                           monitor::render(content, codePage));
         ASSERT_EQ(error, "");
         panel->setVerzeichnis(VER2_SOURCE_DIR "/examples/install/");
         panel->setBildInit(true);

@@ -30,23 +30,23 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 }
 
 TEST(Encoding, NonAsciiTextIsWrittenAsSingleWindows1252Bytes) {
-    Encoder cp1252("WINDOWS-1252");
-    EXPECT_EQ(cp1252.encode("L\u00fcfter 2: 0 rpm"),
+    const CodePage cp1252(knownCodePage("WINDOWS-1252"));
+    EXPECT_EQ(cp1252.fromUtf8("L\u00fcfter 2: 0 rpm"),
               "L\xfc"
               "fter 2: 0 rpm");
-    EXPECT_EQ(cp1252.encode("87 \u00b0C"),
+    EXPECT_EQ(cp1252.fromUtf8("87 \u00b0C"),
               "87 \xb0"
               "C");
-    EXPECT_EQ(cp1252.encode("a \u2192 b \u20ac"),
+    EXPECT_EQ(cp1252.fromUtf8("a \u2192 b \u20ac"),
               "a ? b \x80");  // no arrow in the code page; the euro is 0x80
-    EXPECT_EQ(cp1252.decode("L\xfc"
+    EXPECT_EQ(cp1252.toUtf8("L\xfc"
                             "fter"),
               "L\u00fcfter");
 }
 
 TEST(Encoding, UnknownCodePageIsRefusedWithItsName) {
     try {
-        Encoder bad("NO-SUCH-CODEPAGE");
+        knownCodePage("NO-SUCH-CODEPAGE");
         FAIL() << "accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("NO-SUCH-CODEPAGE"), std::string::npos);
@@ -58,7 +58,7 @@ TEST(Render, LeavesOutItemsWithoutSourceAndWritesMessagesInOrder) {
     c.status[int(Item::Fans)] = 3;
     c.status[int(Item::Temperature)] = 1;
     c.messages = {{kSymInfo, "first"}, {kSymError, "L\u00fcfter 2: 0 rpm,\nminimum 600 rpm"}};
-    EXPECT_EQ(render(c, Encoder("WINDOWS-1252")),
+    EXPECT_EQ(render(c, CodePage("WINDOWS-1252")),
               "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_TEMP=1\nNO_OF_MESSAGES=2\n"
               "MESSAGE_1=3first\nMESSAGE_2=2L\xfc"
               "fter 2: 0 rpm, minimum 600 rpm\n");
@@ -67,7 +67,7 @@ TEST(Render, LeavesOutItemsWithoutSourceAndWritesMessagesInOrder) {
 TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
     ValuesContent c;
     c.messages = {{kSymWarning, std::string(300, 'x')}};
-    const std::string file = render(c, Encoder("WINDOWS-1252"));
+    const std::string file = render(c, CodePage("WINDOWS-1252"));
     EXPECT_NE(file.find("MESSAGE_1=1" + std::string(253, 'x') + "\n"), std::string::npos);
 }
 
