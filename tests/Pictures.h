@@ -67,8 +67,8 @@ inline std::string gif(GifSpec s) {
         for (int r = 0; r < s.h; ++r) rows.push_back(r);
     }
     for (int r : rows)
-        ok = ok && EGifPutLine(file, s.indexes.data() + static_cast<std::size_t>(r) * s.w, s.w) ==
-                       GIF_OK;
+        ok = ok &&
+             EGifPutLine(file, s.indexes.data() + static_cast<std::size_t>(r) * s.w, s.w) == GIF_OK;
     GifFreeMapObject(map);
     EGifCloseFile(file, &error);
     if (!ok) throw std::runtime_error("cannot encode the GIF");
@@ -82,8 +82,8 @@ struct BmpSpec {
     uint16_t bpp = 24;
     uint32_t compression = 0;
     uint32_t header = 40;
-    uint32_t colours = 0;  // the announced table size, 0 for "as the bit depth allows"
-    std::string table = {};  // masks and colour table, written right after the header
+    uint32_t colours = 0;          // the announced table size, 0 for "as the bit depth allows"
+    std::string table = {};        // masks and colour table, written right after the header
     std::string headerMasks = {};  // for headers of 52 bytes and more: R, G, B (, A) masks
     std::string rows = {};
 };
@@ -95,9 +95,9 @@ inline std::string bmp(const BmpSpec& s) {
                le16(static_cast<uint32_t>(s.height)) + le16(1) + le16(s.bpp);
     } else {
         info = le32(s.header) + le32(static_cast<uint32_t>(s.width)) +
-               le32(static_cast<uint32_t>(s.height)) + le16(1) + le16(s.bpp) +
-               le32(s.compression) + le32(static_cast<uint32_t>(s.rows.size())) + le32(2835) +
-               le32(2835) + le32(s.colours) + le32(0);
+               le32(static_cast<uint32_t>(s.height)) + le16(1) + le16(s.bpp) + le32(s.compression) +
+               le32(static_cast<uint32_t>(s.rows.size())) + le32(2835) + le32(2835) +
+               le32(s.colours) + le32(0);
         info += s.headerMasks;
         info.resize(s.header, '\0');
     }
