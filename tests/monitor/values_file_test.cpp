@@ -137,5 +137,27 @@ TEST(TempDirectory, IsTakenFromTempAsThePanelFormsItsPath) {
     }
 }
 
+// The value is the system's text: a UTF-8 name reaches the file system as it is, and existing
+// components are found without regard to letter case, as the panel finds them.
+TEST(TempDirectory, PassesNonAsciiNamesUnconvertedAndMatchesCaseAsThePanelDoes) {
+    TempDir root;
+    const std::string drive = root.str() + "/Laufwerk_\xC3\x87";
+    std::filesystem::create_directories(drive + "/Windows/\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3");
+    ScopedEnv c("VER2_DRIVE_C", drive.c_str()), upper("TEMP", nullptr);
+    const struct {
+        std::string temp, expected;
+    } cases[] = {
+        {"C:\\windows\\\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3",
+         drive + "/Windows/\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3"},
+        {root.str() + "/\xC3\x8Dnfo/new", root.str() + "/\xC3\x8Dnfo/new"},
+    };
+    for (const auto& k : cases) {
+        ScopedEnv temp("Temp", k.temp.c_str());
+        ScopedEnv codePage("VER2_CODEPAGE", "ISO-8859-5");  // file contents only
+        const auto dir = tempDirectory();
+        EXPECT_EQ(dir ? dir->string() : "", k.expected) << k.temp;
+    }
+}
+
 }  // namespace
 }  // namespace ver2::monitor
