@@ -70,6 +70,8 @@ const Case kCases[] = {
     {"text file", "Service Pack 2 (Version: 2.1)\n", err::InvalidPicture},
     {"unknown GIF version", gif("GIF90a", 1, 1), err::InvalidPicture},
     {"header-only GIF", gif("GIF89a", 1, 1).substr(0, 13), err::InvalidPicture},
+    // the first image is complete: what follows it is not read
+    {"GIF without its trailer", gif("GIF89a", 1, 1).substr(0, gif("GIF89a", 1, 1).size() - 1), 0},
     {"BMP cut after its headers", bmp(1, 1).substr(0, 54), err::InvalidPicture},
     {"BMP of 2 planes", bmp(1, 1).substr(0, 26) + le16(2) + bmp(1, 1).substr(28),
      err::InvalidPicture},
@@ -88,7 +90,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class PictureCheck : public ::testing::TestWithParam<Case> {};
 
-TEST_P(PictureCheck, AcceptsOnlySaneGifAndBmpHeaders) {
+TEST_P(PictureCheck, AcceptsOnlyCompleteGifAndBmpPicturesOfSaneSize) {
     const Case& c = GetParam();
     TempDir dir;
     // the name says nothing: the content decides

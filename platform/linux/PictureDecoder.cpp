@@ -344,6 +344,8 @@ DecodedPicture decodePictureFile(const std::string& path) {
         default:
             raise(err::PathFileAccess, "Path/File access error", "Ver2");
     }
+    // A file larger than any picture worth reading is refused without reading it.
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) invalid();
     const std::optional<std::string> bytes = readAll(fd.get(), st.st_size);
     if (!bytes) invalid();
     return decodePicture(*bytes);
