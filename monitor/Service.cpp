@@ -13,7 +13,7 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      encoder_(config_.codepage),
+      codePage_(knownCodePage(config_.codepage)),
       sysfs_(options_.sysfs, config_),
       tools_(options_.sysfs, config_),
       chips_(config_),
@@ -50,7 +50,7 @@ bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     const Snapshot snapshot = collect(now);
     const ValuesContent content = evaluator_.evaluate(snapshot);
-    const std::string bytes = render(content, encoder_);
+    const std::string bytes = render(content, codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
     exportMetrics(content, stale);  // every pass, whatever becomes of the values file
@@ -65,7 +65,7 @@ bool Service::pass(Clock::time_point now) {
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << encoder_.decode(bytes) << std::flush;
+        out_ << codePage_.toUtf8(bytes) << std::flush;
         return true;
     }
     const std::string error = writeAtomically(file(), bytes);

@@ -54,7 +54,7 @@ class Service {
     Config config_;
     std::ostream& out_;
     std::ostream& err_;
-    Encoder encoder_;
+    CodePage codePage_;
     Evaluator evaluator_;
     SysfsSource sysfs_;
     ToolSource tools_;
