@@ -133,6 +133,13 @@ bool writeScreenshot(const GuiOptions& options, const std::string& pngPath, std:
     return true;
 }
 
+void makeHostWindow(QWidget& panel) {
+    panel.setWindowTitle(QStringLiteral("Ver2"));
+    panel.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+}
+
 int runGui(const GuiOptions& options) {
     if (options.intervalMs <= 0) {
         std::cerr << "ver2 gui: --interval must be a positive number of milliseconds\n";
@@ -158,7 +165,7 @@ int runGui(const GuiOptions& options) {
     Ver2Widget::Options o;
     o.screenPixels = screenOf(options);
     Ver2Widget w(nullptr, o);
-    w.setWindowTitle(QStringLiteral("Ver2"));
+    makeHostWindow(w);
     w.show();
     QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
