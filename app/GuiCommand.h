@@ -24,7 +24,8 @@ bool parseScreenSize(const std::string& text, int& width, int& height);
 // fixed size does (minimise and close, no maximise).
 void makeHostWindow(QWidget& panel);
 
-// Shows the window until it is closed and returns the exit code. With a screenshot path, or
+// Shows the window until it is closed, or SIGTERM or SIGINT arrives (then 128 + the signal),
+// and returns the exit code. With a screenshot path, or
 // when there is no display (then to "ver2-panel.png"), renders once and prints the path.
 int runGui(const GuiOptions& options);
 
