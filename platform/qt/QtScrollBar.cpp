@@ -80,7 +80,7 @@ class OperatorScrollBar : public QScrollBar {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(active ? kArrow : kArrowOff);
-        const double half = std::max(2.0, std::min(r.width(), r.height()) * 0.3);
+        const double half = std::max(2.0, std::min(r.width() * 0.3, r.height() * 0.4));
         const QPointF c = QRectF(r).center();
         const double dy = up ? -half / 2 : half / 2;
         p.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - dy),
