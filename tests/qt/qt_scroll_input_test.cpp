@@ -144,6 +144,17 @@ TEST_F(ScrollInputTest, WheelAndTouchDragOverTheRowsMoveTheBarAndNothingElseDoes
         drag(header, -4 * pitch);  // starts outside the rows
         EXPECT_EQ(position(), 1);
         EXPECT_EQ(moves, 4);
+
+        // Touches elsewhere still reach what is under the finger: a tap on the bar's lower
+        // arrow is a click on it.
+        QScrollBar* b = bar();
+        const QPoint arrow = b->mapTo(widget.get(), QPoint(b->width() / 2, b->height() - 4));
+        static QPointingDevice* finger = QTest::createTouchDevice();
+        QTest::touchEvent(widget.get(), finger).press(0, arrow);
+        QTest::touchEvent(widget.get(), finger).release(0, arrow);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(position(), 2);
+        EXPECT_EQ(moves, 5);
     }
 }
 
