@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libqt6gui6 libqt6widgets6 fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev libgif-dev
   libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
   prometheus prometheus-node-exporter

@@ -16,7 +16,8 @@ for arg in "$@"; do
   esac
 done
 
-scripts/setup.sh
+# Warnings fail the build here, as they do in CI.
+VER2_CMAKE_ARGS="-DVER2_WERROR=ON ${VER2_CMAKE_ARGS:-}" scripts/setup.sh
 ctest --test-dir "${VER2_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 
 if [ "$sanitize" = 1 ]; then
@@ -24,7 +25,7 @@ if [ "$sanitize" = 1 ]; then
   # -O1 as the sanitizer documentation advises: fast enough to run, and it compiles in a third
   # of the time -O2 -g takes; -g1 keeps file and line in the sanitizer's stack traces.
   if [ ! -f "$asan_dir/build.ninja" ]; then
-    cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF \
+    cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF -DVER2_WERROR=ON \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >&2
   fi
   cmake --build "$asan_dir" >&2

@@ -10,10 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "monitor/Config.h"
 #include "monitor/Service.h"
@@ -52,6 +53,35 @@ int countOf(const std::string& haystack, const std::string& needle) {
     for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
         ++n;
     return n;
+}
+
+// One sample line as the renderer writes them, read character by character:
+// ver2_<name>[{item|symbol|version="<value>"}] <number>, name and value in lower case letters,
+// underscores (and in the value digits and dots).
+bool isSampleLine(const std::string& l) {
+    const auto in = [](char c, const char* set) {
+        return (c >= 'a' && c <= 'z') || (c != '\0' && std::strchr(set, c) != nullptr);
+    };
+    std::size_t i = 0;
+    const auto run = [&](const char* set) {
+        const std::size_t from = i;
+        while (i < l.size() && in(l[i], set)) ++i;
+        return i > from;
+    };
+    const auto take = [&](std::string_view s) {
+        if (l.compare(i, s.size(), s) != 0) return false;
+        i += s.size();
+        return true;
+    };
+    if (!take("ver2_") || !run("_")) return false;
+    if (take("{")) {
+        if (!take("item=\"") && !take("symbol=\"") && !take("version=\"")) return false;
+        if (!run("_0123456789.") || !take("\"}")) return false;
+    }
+    if (!take(" ")) return false;
+    const std::size_t from = i;
+    while (i < l.size() && ((l[i] >= '0' && l[i] <= '9') || l[i] == '.')) ++i;
+    return i > from && i == l.size();
 }
 
 TEST(Metrics, RendersEveryFamilyWithHelpAndTypeAndOnlyItemsWithASource) {
@@ -105,10 +135,9 @@ TEST(Metrics, MessageTextsNeverReachTheFile) {
     const std::string text = renderMetrics(c, 1);
     EXPECT_EQ(text.find("evil"), std::string::npos);
     EXPECT_EQ(text.find("it87"), std::string::npos);
-    const std::regex sample(R"(ver2_[a-z_]+(\{(item|symbol|version)="[a-z_0-9.]+"\})? [0-9.]+)");
     for (const std::string& l : lines(text)) {
         if (l[0] == '#') continue;
-        EXPECT_TRUE(std::regex_match(l, sample)) << l;
+        EXPECT_TRUE(isSampleLine(l)) << l;
     }
     EXPECT_EQ(countOf(text, "ver2_messages{"), 4);
 }

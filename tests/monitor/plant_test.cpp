@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +41,45 @@ std::string slurp(const std::filesystem::path& p) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// label_values(<expression>, <label>): the expression and the label (a word), or nothing.
+std::optional<std::pair<std::string, std::string>> labelValuesOf(const std::string& q) {
+    const std::string head = "label_values(";
+    if (q.size() < head.size() + 1 || q.compare(0, head.size(), head) != 0 || q.back() != ')')
+        return std::nullopt;
+    const std::string inner = q.substr(head.size(), q.size() - head.size() - 1);
+    const auto comma = inner.rfind(',');
+    if (comma == std::string::npos || comma == 0) return std::nullopt;
+    std::size_t at = comma + 1;
+    while (at < inner.size() && isSpace(inner[at])) ++at;
+    const std::string label = inner.substr(at);
+    const auto isWord = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
+    if (label.empty() || !std::all_of(label.begin(), label.end(), isWord)) return std::nullopt;
+    return std::pair{inner.substr(0, comma), label};
+}
+
+// Lines that start an alert rule ("- alert:" after a line break and any indentation).
+long alertRulesIn(const std::string& file) {
+    const std::string mark = "- alert:";
+    long n = 0;
+    for (auto at = file.find(mark); at != std::string::npos; at = file.find(mark, at + 1)) {
+        auto back = at;
+        bool lineBreak = false;
+        while (back > 0 && isSpace(file[back - 1])) lineBreak |= file[--back] == '\n';
+        if (lineBreak) ++n;
+    }
+    return n;
 }
 
 // A program started with stdout and stderr into `log`; stopped (SIGTERM, then SIGKILL) by its
@@ -158,18 +199,17 @@ std::vector<std::string> dashboardQueries() {
     std::vector<std::string> exprs;
     for (const json& p : d.at("panels"))
         for (const json& t : p.value("targets", json::array())) exprs.push_back(t.at("expr"));
-    const std::regex labelValues(R"(label_values\((.+),\s*(\w+)\))");
     for (const json& v : d.at("templating").at("list")) {
         if (v.at("type") != "query") continue;
-        std::smatch m;
         const std::string q = v.at("query").at("query");
-        if (!std::regex_match(q, m, labelValues)) {
+        const auto m = labelValuesOf(q);
+        if (!m) {
             exprs.push_back(q);  // reported as a failing query below
             continue;
         }
-        exprs.push_back("group by(" + m[2].str() + ") (" + m[1].str() + ")");
+        exprs.push_back("group by(" + m->second + ") (" + m->first + ")");
     }
-    for (std::string& e : exprs) e = std::regex_replace(e, std::regex(R"(\$instance)"), ".*");
+    for (std::string& e : exprs) e = replaced(e, "$instance", ".*");
     return exprs;
 }
 
@@ -324,9 +364,7 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
             EXPECT_EQ(r.value("health", ""), "ok") << r.dump();
         }
     const std::string file = slurp(kSource + "/monitor/prometheus/ver2-alerts.yml");
-    const std::regex alertLine(R"(\n\s*- alert:)");
-    const auto alerts = std::distance(std::sregex_iterator(file.begin(), file.end(), alertLine),
-                                      std::sregex_iterator());
+    const auto alerts = alertRulesIn(file);
     EXPECT_EQ(count, alerts);
     EXPECT_GE(count, 5);
 
@@ -350,7 +388,7 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
     for (const json& p : d["panels"])
         if (p.value("title", "") == "State of every PC") grid = p["targets"][0]["expr"];
     std::map<std::string, std::string> cells;
-    for (const json& cell : query(std::regex_replace(grid, std::regex(R"(\$instance)"), ".*")))
+    for (const json& cell : query(replaced(grid, "$instance", ".*")))
         cells[cell["metric"].value("item", "")] = cell["value"][1];
     EXPECT_EQ(cells, (std::map<std::string, std::string>{{"cmos_battery", "1"},
                                                          {"fans", "1"},
