@@ -46,17 +46,6 @@ std::string textOf(const std::string& raw) {
     return raw.substr(i);
 }
 
-// The second, local handler of the attribute reset: a failed attempt is only counted.
-template <class Statement>
-bool attempt(Statement&& statement) noexcept {
-    try {
-        statement();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 // The refresh: item statuses and messages from the values file, then the display.
@@ -106,7 +95,9 @@ void Ver2::WerteLesen() {
                 int16_t failed = 0;
                 bool reset = false;
                 while (!reset && failed < kResetAttempts) {
-                    reset = attempt([&] { platform_.files.setAttributesNormal(f_.WerteDatei); });
+                    // A failed attempt is only counted.
+                    reset =
+                        Guard::attempt([&] { platform_.files.setAttributesNormal(f_.WerteDatei); });
                     if (!reset) {
                         g([&] { failed = add16(failed, 1); });
                         g([&] { platform_.clock.sleep(kResetPauseMs); });
@@ -115,7 +106,7 @@ void Ver2::WerteLesen() {
                 if (!reset) {
                     // The attempts left no error details behind. Ending here keeps the display
                     // and ErstesLesen as they were, so the next refresh reads and tries again.
-                    g([] { throw Failure(ErrorRecord{}); });
+                    g.report(ErrorRecord{});
                     return;
                 }
             }

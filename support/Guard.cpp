@@ -18,13 +18,20 @@ ErrorRecord errorRecordOf(std::exception_ptr failure) {
     }
 }
 
-void Guard::report(std::exception_ptr failure) noexcept {
+void Guard::report(const ErrorRecord& error) noexcept {
     try {
-        const ErrorRecord error = errorRecordOf(failure);
         const double number = error.Number;
         FehlerMeldung(box_, number, error.Description, error.Source, tag_);
     } catch (...) {
         // A report that cannot be shown is dropped: the routine still carries on.
+    }
+}
+
+void Guard::reportFailure(std::exception_ptr failure) noexcept {
+    try {
+        report(errorRecordOf(failure));
+    } catch (...) {
+        // The record itself could not be made (out of memory): dropped, as above.
     }
 }
 

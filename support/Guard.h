@@ -4,6 +4,9 @@
 // A routine arms a Guard with its tag and runs each statement through it. A failing statement
 // is reported with the current error and the tag, the error is cleared and the routine resumes
 // with the next statement. A failing test counts as true, so the statements it guards run.
+// Every place where the panel catches a failure is here: a statement whose failure is only
+// counted goes through attempt(), and a routine that ends with an error of its own reports it
+// through report().
 #include <exception>
 #include <new>
 #include <string>
@@ -34,7 +37,7 @@ class Guard {
         try {
             statement();
         } catch (...) {
-            report(std::current_exception());
+            reportFailure(std::current_exception());
         }
     }
 
@@ -43,13 +46,29 @@ class Guard {
         try {
             return static_cast<bool>(condition());
         } catch (...) {
-            report(std::current_exception());
+            reportFailure(std::current_exception());
             return true;
         }
     }
 
+    // Runs a statement quietly: true when it completed, false when it failed. Nothing is
+    // reported and the failure is dropped (a retry counts its failed attempts this way).
+    template <class Statement>
+    static bool attempt(Statement&& statement) noexcept {
+        try {
+            statement();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // Reports the given error record with the current tag, as a failing statement with that
+    // error would be reported.
+    void report(const ErrorRecord& error) noexcept;
+
   private:
-    void report(std::exception_ptr failure) noexcept;
+    void reportFailure(std::exception_ptr failure) noexcept;
 
     MessageBox& box_;
     std::string tag_;

@@ -96,6 +96,24 @@ TEST(Guard, FailingConditionRunsTheGuardedBranchAndAFailedAssignmentLeavesItsTar
     EXPECT_EQ(box.reports.size(), 2u);
 }
 
+TEST(Guard, QuietAttemptOnlySaysWhetherItFailedAndAGivenRecordIsReportedUnderTheTag) {
+    RecordingMessageBox box;
+    Guard g{box, "V2 WerteLesen # 632"};
+    int done = 0;
+    EXPECT_TRUE(Guard::attempt([&] { ++done; }));
+    EXPECT_FALSE(Guard::attempt([] { raise(75, "Path/File access error", "Ver2"); }));
+    EXPECT_FALSE(Guard::attempt([] { throw std::runtime_error("not ours"); }));
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(box.reports.empty());
+    g.report(ErrorRecord{});
+    g.report(ErrorRecord{53, "File not found", "Ver2"});
+    EXPECT_EQ(
+        box.reports,
+        (std::vector<std::string>{
+            "Number:0 Description: ESource:EFunction:V2 WerteLesen # 632",
+            "Number:53 Description:File not found ESource:Ver2EFunction:V2 WerteLesen # 632"}));
+}
+
 TEST(Guard, NestedRoutineReportsUnderItsOwnTagOnly) {
     SupportPlatform s;
     s.profile.fail = true;

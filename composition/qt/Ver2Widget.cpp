@@ -11,17 +11,17 @@
 #include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtToolkit.h"
+#include "support/Guard.h"
 
 namespace ver2 {
 
 namespace {
 
+// The screen's scale, or the default one when the screen cannot say.
 TwipsScale scaleOf(Screen& screen) {
-    try {
-        return TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()};
-    } catch (const Failure&) {
-        return TwipsScale{};
-    }
+    TwipsScale scale{};
+    Guard::attempt([&] { scale = TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
+    return scale;
 }
 
 // Every report goes out as the widget's signal first, then, unless the host took the reports
