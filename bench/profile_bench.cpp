@@ -30,7 +30,10 @@ void LookupAgainstQSettings(benchmark::State& state) {
     HeadlessBackend backend;
     const Platform platform = backend.platform();
     const std::string file = dir.path().string() + "\\" + kValuesName;
-    auto ours = [&] { return LoadIniString(platform, kValuesSection, key, file, false); };
+    auto ours = [&] {
+        return LoadIniString(platform.profile, platform.messageBox, kValuesSection, key, file,
+                             false);
+    };
 
     const QString qtFile = QString::fromLocal8Bit(values.c_str());
     const QString qtKey = QString::fromLatin1(kValuesSection) + "/" + QString::fromStdString(key);

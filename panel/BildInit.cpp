@@ -91,7 +91,11 @@ void Ver2::initialise(bool value) {
     g([&] { place(e_.VersionText(2), 0, 0, e_.InfoText(8).getTop(), 0, true); });
 
     fillVersion(g);
-    g([&] { f_.WerteDatei = GetDOSEnvironmentVariable(platform_, "Temp") + "\\MBDiagValues.ini"; });
+    g([&] {
+        f_.WerteDatei =
+            GetDOSEnvironmentVariable(platform_.environment, platform_.messageBox, "Temp") +
+            "\\MBDiagValues.ini";
+    });
     buildCatalogue(g);
     g([&] { f_.ErstesLesen = true; });
 }

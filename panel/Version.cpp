@@ -37,7 +37,7 @@ std::string servicePackVersion(const std::string& line, std::size_t marker) {
 void Ver2::fillVersion(Guard& g) {
     std::string version;
     g([&] {
-        version = LoadIniString(platform_, "Project", "Version",
+        version = LoadIniString(platform_.profile, platform_.messageBox, "Project", "Version",
                                 f_.VerzeichnisWert + "Parameter\\Program.ini", false);
     });
     if (!version.empty()) g([&] { e_.VersionText(1).setCaption("Version " + version); });
@@ -68,11 +68,14 @@ void Ver2::fillVersion(Guard& g) {
 
     if (servicePack.find('(') == std::string::npos) {
         std::string directory;
-        g([&] { directory = GetDOSEnvironmentVariable(platform_, "SERVICEPACKDIR"); });
+        g([&] {
+            directory = GetDOSEnvironmentVariable(platform_.environment, platform_.messageBox,
+                                                  "SERVICEPACKDIR");
+        });
         if (directory.empty()) g([&] { directory = kDefaultServicePackDir; });
         std::string index;
         g([&] {
-            index = LoadIniString(platform_, "ServicePack", "SPIndex",
+            index = LoadIniString(platform_.profile, platform_.messageBox, "ServicePack", "SPIndex",
                                   directory + "\\InstallSP.ini", false);
         });
         if (!index.empty()) g([&] { servicePack += " (" + index + ")"; });

@@ -59,7 +59,8 @@ void Ver2::WerteLesen() {
     std::unique_ptr<FileSystemObject> fso;
     std::unique_ptr<ScriptFile> file;
     const auto profileInt = [&](const char* key) {
-        return LoadIniInteger(platform_, kSection, key, f_.WerteDatei, false);
+        return LoadIniInteger(platform_.profile, platform_.messageBox, kSection, key, f_.WerteDatei,
+                              false);
     };
 
     marker("1");
@@ -126,8 +127,8 @@ void Ver2::WerteLesen() {
             std::string raw;
             for (int16_t n = 1; n <= count;) {
                 g([&] {
-                    raw = LoadIniString(platform_, kSection, "MESSAGE_" + std::to_string(n),
-                                        f_.WerteDatei, false);
+                    raw = LoadIniString(platform_.profile, platform_.messageBox, kSection,
+                                        "MESSAGE_" + std::to_string(n), f_.WerteDatei, false);
                 });
                 g([&] { f_.MeldungText[n] = textOf(raw); });
                 g([&] { f_.MeldungSymbol[n] = symbolOf(raw); });

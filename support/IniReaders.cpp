@@ -14,37 +14,38 @@ std::string notFoundText(const std::string& section, const std::string& key,
     return "File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found";
 }
 
-int16_t LoadIniInteger(const Platform& platform, std::string section, std::string key,
+int16_t LoadIniInteger(Profile& profile, MessageBox& box, std::string section, std::string key,
                        std::string file, bool report) {
-    Guard g{platform.messageBox, "LoadIniInteger"};
+    Guard g{box, "LoadIniInteger"};
     int16_t value = 0;
     g([&] {
-        const int32_t answer = platform.profile.getInt(section, key, -1, file);
+        const int32_t answer = profile.getInt(section, key, -1, file);
         value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(answer)));
     });
     if (g.test([&] { return value == -1 && report; })) {
-        g([&] { platform.messageBox.show(notFoundText(section, key, file)); });
+        g([&] { box.show(notFoundText(section, key, file)); });
     }
     return value;
 }
 
-std::string LoadIniString(const Platform& platform, std::string section, std::string key,
+std::string LoadIniString(Profile& profile, MessageBox& box, std::string section, std::string key,
                           std::string file, bool report) {
-    Guard g{platform.messageBox, "LoadIniString"};
+    Guard g{box, "LoadIniString"};
     std::string value;
     static const std::string blanks(kStringBuffer, ' ');  // the default the call is given
-    g([&] { value = platform.profile.getString(section, key, blanks, kStringBuffer, file); });
+    g([&] { value = profile.getString(section, key, blanks, kStringBuffer, file); });
     if (g.test([&] { return value.empty() && report; })) {
-        g([&] { platform.messageBox.show(notFoundText(section, key, file)); });
+        g([&] { box.show(notFoundText(section, key, file)); });
     }
     return value;
 }
 
-std::string GetDOSEnvironmentVariable(const Platform& platform, const std::string& name) {
-    Guard g{platform.messageBox, "GetDOSEnvironmentVariable"};
+std::string GetDOSEnvironmentVariable(Environment& environment, MessageBox& box,
+                                      const std::string& name) {
+    Guard g{box, "GetDOSEnvironmentVariable"};
     std::string value;
     g([&] {
-        std::optional<std::string> found = platform.environment.get(name);
+        std::optional<std::string> found = environment.get(name);
         if (!found) return;
         // The platform call writes the value only when it fits the buffer with its terminator.
         if (found->size() >= kEnvironmentBuffer)

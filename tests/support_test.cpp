@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "composition/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessServices.h"
 #include "support/BoundedArray.h"
 #include "support/FehlerMeldung.h"
 #include "support/Guard.h"
@@ -40,22 +40,11 @@ struct MapEnvironment : Environment {
     }
 };
 
-// The support routines use only the message box, the profile and the environment; the rest
-// comes from the headless backend.
-struct SupportPlatform {
-    HeadlessBackend rest;
+// The support routines use only the message box, the profile and the environment.
+struct SupportServices {
     RecordingMessageBox box;
     MapProfile profile;
     MapEnvironment env;
-    Platform platform{rest.toolkit,
-                      box,
-                      rest.screen,
-                      rest.services.pictures,
-                      rest.services.files,
-                      rest.services.scripting,
-                      rest.services.clock,
-                      profile,
-                      env};
 };
 
 TEST(ReportText, ComposesEightPiecesWithSourceRunningIntoEFunction) {
@@ -115,11 +104,11 @@ TEST(Guard, QuietAttemptOnlySaysWhetherItFailedAndAGivenRecordIsReportedUnderThe
 }
 
 TEST(Guard, NestedRoutineReportsUnderItsOwnTagOnly) {
-    SupportPlatform s;
+    SupportServices s;
     s.profile.fail = true;
     Guard outer{s.box, "V2 WerteLesen # 71"};
     std::string text = "untouched";
-    outer([&] { text = LoadIniString(s.platform, "S", "K", "f.ini", false); });
+    outer([&] { text = LoadIniString(s.profile, s.box, "S", "K", "f.ini", false); });
     EXPECT_EQ(text, "");
     ASSERT_EQ(s.box.reports.size(), 1u);
     EXPECT_EQ(s.box.reports[0],
@@ -157,9 +146,9 @@ TEST(LoadIniInteger, KeepsTheLow16BitsAndTellsAMissingEntryOnlyWhenAsked) {
         {"-32768", false, -32768, false},
     };
     for (const IntCase& c : cases) {
-        SupportPlatform s;
+        SupportServices s;
         if (c.stored) s.profile.values["K"] = c.stored;
-        EXPECT_EQ(LoadIniInteger(s.platform, "Sec", "K", "C:\\v.ini", c.report), c.expected)
+        EXPECT_EQ(LoadIniInteger(s.profile, s.box, "Sec", "K", "C:\\v.ini", c.report), c.expected)
             << (c.stored ? c.stored : "missing");
         if (c.box)
             EXPECT_EQ(s.box.reports,
@@ -171,30 +160,30 @@ TEST(LoadIniInteger, KeepsTheLow16BitsAndTellsAMissingEntryOnlyWhenAsked) {
 }
 
 TEST(LoadIniString, CutsAt254AndTrimsNothing) {
-    SupportPlatform s;
+    SupportServices s;
     s.profile.values["Long"] = std::string(300, 'x');
     s.profile.values["Blank"] = "value  ";
-    EXPECT_EQ(LoadIniString(s.platform, "S", "Long", "f", false), std::string(254, 'x'));
-    EXPECT_EQ(LoadIniString(s.platform, "S", "Blank", "f", false), "value  ");
-    EXPECT_EQ(LoadIniString(s.platform, "S", "Missing", "f", false), "");
+    EXPECT_EQ(LoadIniString(s.profile, s.box, "S", "Long", "f", false), std::string(254, 'x'));
+    EXPECT_EQ(LoadIniString(s.profile, s.box, "S", "Blank", "f", false), "value  ");
+    EXPECT_EQ(LoadIniString(s.profile, s.box, "S", "Missing", "f", false), "");
     EXPECT_TRUE(s.box.reports.empty());
-    EXPECT_EQ(LoadIniString(s.platform, "S", "Missing", "f", true), "");
+    EXPECT_EQ(LoadIniString(s.profile, s.box, "S", "Missing", "f", true), "");
     EXPECT_EQ(s.box.reports.size(), 1u);
 }
 
 TEST(GetDOSEnvironmentVariable, ReturnsTheValueWholeAndUnsetAsEmpty) {
-    SupportPlatform s;
+    SupportServices s;
     s.env.vars = {{"Empty", ""},
                   {"Blank", "/tmp "},
                   {"Long", std::string(4095, 'a')},
                   {"TooLong", std::string(4096, 'a')}};
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Unset"), "");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Empty"), "");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Blank"), "/tmp ");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "Long").size(), 4095u);
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Unset"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Empty"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Blank"), "/tmp ");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Long").size(), 4095u);
     EXPECT_TRUE(s.box.reports.empty());
     // A value that does not fit the buffer is reported and yields the empty text.
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.platform, "TooLong"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "TooLong"), "");
     ASSERT_EQ(s.box.reports.size(), 1u);
     EXPECT_NE(s.box.reports[0].find("EFunction:GetDOSEnvironmentVariable"), std::string::npos);
 }
