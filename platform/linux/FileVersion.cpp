@@ -29,8 +29,8 @@ int FileSource::stat(const std::string& path, const CodePage& cp, std::string& n
 
 // The type was checked by the stat, so a FIFO or device is never opened on purpose; one
 // swapped in between is opened non-blocking and refused by its status before any read.
-FileSource::Read FileSource::read(const std::string& nativePath, struct stat& st,
-                                  std::size_t cap, std::string& bytes) {
+FileSource::Read FileSource::read(const std::string& nativePath, struct stat& st, std::size_t cap,
+                                  std::string& bytes) {
     const UniqueFd fd(::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return errno == ENOENT ? Read::Replaced : Read::Failed;
     struct stat opened;
@@ -71,8 +71,7 @@ int64_t FileSource::nowNs() {
 // leave room for a clock read just before the step. A file whose times are whole seconds is
 // on a file system that keeps seconds only (or two, as FAT does).
 int64_t FileSource::granularityNs(const FileStamp& stamp) {
-    if (stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0)
-        return 2 * kSecondNs;
+    if (stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0) return 2 * kSecondNs;
     static const int64_t tick = [] {
         timespec res{};
         if (::clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return int64_t{10'000'000};
@@ -96,8 +95,8 @@ uint64_t contentDigest(std::string_view bytes) {
 }
 
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       const CodePage& cp, std::string& nativePath,
-                                       struct stat& st, std::size_t cap) {
+                                       const CodePage& cp, std::string& nativePath, struct stat& st,
+                                       std::size_t cap) {
     std::string bytes;
     for (int attempt = 1;; ++attempt) {
         switch (source.read(nativePath, st, cap, bytes)) {

@@ -59,7 +59,7 @@ uint64_t contentDigest(std::string_view bytes);
 // the bytes of the last read. nullopt when it cannot be read, or is replaced at every try. On
 // success `st` is the status of the version read.
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       const CodePage& cp, std::string& nativePath,
-                                       struct stat& st, std::size_t cap);
+                                       const CodePage& cp, std::string& nativePath, struct stat& st,
+                                       std::size_t cap);
 
 }  // namespace ver2

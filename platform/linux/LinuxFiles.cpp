@@ -109,8 +109,8 @@ struct LinuxFiles::Impl {
     std::unordered_map<std::string, Marks> marks;
 
     // The version of the file just stat'ed as `st` at `nowNs` (taken before the stat).
-    Version observe(const std::string& path, const std::string& nativePath,
-                    const struct stat& st, int64_t nowNs) {
+    Version observe(const std::string& path, const std::string& nativePath, const struct stat& st,
+                    int64_t nowNs) {
         Version v;
         v.stamp = stampOf(st);
         v.racy = S_ISREG(st.st_mode) && racilyClean(v.stamp, nowNs, source->granularityNs(v.stamp));

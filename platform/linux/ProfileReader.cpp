@@ -165,9 +165,9 @@ struct ProfileReader::Impl {
         std::optional<std::string> bytes = readVersion(source, file, cp, nativePath, st, sizeCap);
         if (!bytes) return versions.lastComplete(nativePath);
         const FileStamp stamp = stampOf(st);
-        return versions.store(
-            nativePath, stamp, *bytes, racilyClean(stamp, now, source.granularityNs(stamp)),
-            [&] { return std::make_shared<const ParsedFile>(parse(*bytes)); });
+        return versions.store(nativePath, stamp, *bytes,
+                              racilyClean(stamp, now, source.granularityNs(stamp)),
+                              [&] { return std::make_shared<const ParsedFile>(parse(*bytes)); });
     }
 
     // The raw value (in the file's encoding, quotes removed), or nullopt when it is not found or
@@ -198,8 +198,12 @@ ProfileReader::ProfileReader(const CodePage& cp, FileSource& source, std::size_t
 
 ProfileReader::~ProfileReader() = default;
 
-void ProfileReader::beginReadBlock() noexcept { impl_->versions.beginBlock(); }
-void ProfileReader::endReadBlock() noexcept { impl_->versions.endBlock(); }
+void ProfileReader::beginReadBlock() noexcept {
+    impl_->versions.beginBlock();
+}
+void ProfileReader::endReadBlock() noexcept {
+    impl_->versions.endBlock();
+}
 
 int32_t ProfileReader::getInt(const std::string& section, const std::string& key,
                               int32_t defaultValue, const std::string& file) {
