@@ -61,8 +61,8 @@ class FrozenStampSource : public FileSource {
 
 TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
     FileStamp s;
-    s.modifiedNs = kT - 10;
-    s.changedNs = kT;
+    s.modifiedNs = kT;
+    s.changedNs = kT + 5 * kGranularity;  // a later change of status writes no data
     EXPECT_TRUE(racilyClean(s, kT, kGranularity));
     EXPECT_TRUE(racilyClean(s, kT + kGranularity, kGranularity));
     EXPECT_FALSE(racilyClean(s, kT + kGranularity + 1, kGranularity));

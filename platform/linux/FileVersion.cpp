@@ -85,9 +85,11 @@ FileSource& FileSource::system() {
     return disk;
 }
 
+// Only the modification time matters: every write of data sets it to the clock's present step,
+// so once the stamp was read past the granularity of that time, a later write shows as a new
+// modification time. A change of status alone (mode, owner, times set) changes no content.
 bool racilyClean(const FileStamp& stamp, int64_t nowNs, int64_t granularityNs) {
-    const int64_t lastChange = std::max(stamp.modifiedNs, stamp.changedNs);
-    return lastChange >= nowNs - granularityNs;
+    return stamp.modifiedNs >= nowNs - granularityNs;
 }
 
 uint64_t contentDigest(std::string_view bytes) {

@@ -44,10 +44,10 @@ class FileSource {
     static FileSource& system();
 };
 
-// A stamp read at `nowNs` (taken before the stat) is racily clean when the file last changed
-// within the file system's time-stamp granularity of that moment: an in-place write of the
-// same size in the same clock step may follow and leave an identical stamp, so the stamp
-// alone cannot show that write. A time in the future counts as racy too.
+// A stamp read at `nowNs` (taken before the stat) is racily clean when the file's modification
+// time lies within the file system's time-stamp granularity of that moment: an in-place write
+// of the same size in the same clock step may follow and leave an identical stamp, so the
+// stamp alone cannot show that write. A modification time in the future counts as racy too.
 bool racilyClean(const FileStamp& stamp, int64_t nowNs, int64_t granularityNs);
 
 // A digest of a file's content, kept beside a racily clean stamp to compare versions.
