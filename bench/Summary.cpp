@@ -43,6 +43,10 @@ struct Row {
     // Counters of the subject that must not exceed their bound, per call.
     std::vector<std::pair<const char*, double>> atMost;
     Unit unit = Unit::Ns;
+    const char* subjectKey = "subject_ns";
+    const char* referenceKey = "reference_ns";
+    const char* detailKey = nullptr;  // a second figure of the subject, shown in the result
+    const char* detailLabel = "";
 };
 
 const std::vector<Row>& rows() {
@@ -121,53 +125,82 @@ const std::vector<Row>& rows() {
          {}},
         // The operator's PC, measured from outside the processes with a real window (Xvfb).
         {"ver2 gui: resident memory",
-         "desktop/memory",
+         "desktop/start",
          "one picture",
          Judge::Ratio,
          1.3,
          "<= 1.3x",
          {},
-         Unit::KiB},
+         Unit::KiB,
+         "resident_kib",
+         "reference_resident_kib"},
         {"ver2 gui: start to first frame",
-         "desktop/first_frame",
+         "desktop/start",
          "one picture",
          Judge::Ratio,
          1.3,
          "<= 1.3x",
-         {}},
-        {"ver2 gui: CPU, 1 s refreshes",
+         {},
+         Unit::Ns,
+         "frame_ns",
+         "reference_frame_ns"},
+        {"ver2 gui: CPU, 1 s refreshes, file unchanged",
          "desktop/cpu",
          "",
          Judge::Below,
          0.05,
          "< 0.05 %",
          {},
-         Unit::Percent},
-        {"ver2-monitor: CPU, default interval",
-         "desktop/monitor_cpu",
+         Unit::Percent,
+         "cpu_percent",
+         "-"},
+        {"ver2-monitor: CPU at its default interval",
+         "plant/monitor",
          "",
          Judge::Below,
          0.05,
          "< 0.05 %",
          {},
-         Unit::Percent},
+         Unit::Percent,
+         "cpu_percent",
+         "-",
+         "own_cpu_percent",
+         "without the tools it starts"},
         {"ver2-monitor: resident memory",
-         "desktop/monitor_memory",
+         "plant/monitor",
          "",
          Judge::Information,
          0,
          "information",
          {},
-         Unit::KiB},
+         Unit::KiB,
+         "resident_kib",
+         "-"},
         {"sensor over its limit to red, worst",
-         "desktop/alarm",
+         "plant/alarm",
          "",
          Judge::AtMost,
          2e9,
          "<= 2 s",
-         {}},
+         {},
+         Unit::Ns,
+         "worst_ns",
+         "-",
+         "median_ns",
+         "median"},
     };
     return table;
+}
+
+// The figure of a benchmark by its name; a name with options added ("/iterations:1", ...)
+// counts as the name.
+std::map<std::string, Figure>::const_iterator find(const std::map<std::string, Figure>& figures,
+                                                   const std::string& name) {
+    for (auto it = figures.lower_bound(name); it != figures.end(); ++it) {
+        if (it->first.rfind(name, 0) != 0) break;
+        if (it->first.size() == name.size() || it->first[name.size()] == '/') return it;
+    }
+    return figures.end();
 }
 
 std::string fmtNs(double ns) {
@@ -208,7 +241,7 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
                   "reference", "", "ratio", "goal", "result");
     out << line;
     for (const Row& row : rows()) {
-        const auto f = figures.find(row.benchmark);
+        const auto f = find(figures, row.benchmark);
         auto counter = [&](const char* key, double fallback) {
             const auto c = f->second.counters.find(key);
             return c == f->second.counters.end() ? fallback : c->second;
@@ -219,7 +252,7 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
         } else if (!f->second.error.empty()) {
             result = "not measured: " + f->second.error;
         } else {
-            const double s = counter("subject_ns", 0), r = counter("reference_ns", 0);
+            const double s = counter(row.subjectKey, 0), r = counter(row.referenceKey, 0);
             const double ratio = r > 0 ? s / r : 0;
             subjectText = fmt(s, row.unit);
             referenceText = r > 0 ? fmt(r, row.unit) : "-";
@@ -263,10 +296,9 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
                 snprintf(line, sizeof line, " boxes=%g others=%g", boxes, others);
                 why = line;
             }
-            if (const auto n = f->second.counters.find("detail"); n != f->second.counters.end()) {
-                snprintf(buf, sizeof buf, " (%g)", n->second);
-                why += buf;
-            }
+            if (row.detailKey != nullptr)
+                why += std::string(" (") + row.detailLabel + " " +
+                       fmt(counter(row.detailKey, 0), row.unit) + ")";
             if (!f->second.label.empty()) why += " " + f->second.label;
             if (row.judge == Judge::Information) {
                 result = "information" + why;
