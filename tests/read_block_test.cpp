@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,7 @@ class RefreshUnderWriter : public PanelTest {
   protected:
     static constexpr int kMessages = 400;
     static constexpr int kRefreshes = 300;
+    static constexpr long kWrites = 100;
 
     fs::path values() const { return dir.path() / "MBDiagValues.ini"; }
 
@@ -286,7 +288,12 @@ class RefreshUnderWriter : public PanelTest {
             }
         });
         Count c;
-        for (; c.refreshes < kRefreshes; ++c.refreshes) {
+        // At least kRefreshes refreshes, and at least kWrites writes among them, however the
+        // machine shares its cores between the two threads.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (; (c.refreshes < kRefreshes || writes.load() < kWrites) &&
+               std::chrono::steady_clock::now() < end;
+             ++c.refreshes) {
             panel->setDatenLesen(true);
             const Ver2Fields& f = panel->fields();
             std::set<int> seen;
@@ -309,7 +316,7 @@ class RefreshUnderWriter : public PanelTest {
         }
         stop = true;
         writer.join();
-        EXPECT_GT(writes.load(), 10) << "the writer hardly ran";
+        EXPECT_GE(writes.load(), kWrites) << "the writer hardly ran";
         const std::vector<std::string> shown = reports();
         EXPECT_TRUE(shown.empty()) << shown.front();
         return c;
