@@ -56,12 +56,16 @@ struct Sensors {
     fs::path fan;
 };
 
-// The monitor at its default interval, writing into `out`.
-std::unique_ptr<Child> startMonitor(const Sensors& sensors, const fs::path& out) {
+// The monitor at its default interval, writing into `out`; with `tools` false it finds none of
+// the programs it would start (smartctl, upsc), as on a PC without them.
+std::unique_ptr<Child> startMonitor(const Sensors& sensors, const fs::path& out,
+                                    bool tools = true) {
+    std::map<std::string, std::string> env;
+    if (!tools) env["PATH"] = "/nonexistent";
     return std::make_unique<Child>(
         std::vector<std::string>{VER2_BIN_DIR "/ver2-monitor", "--out", out.string(), "--sysfs",
                                  sensors.dir.path().string()},
-        std::map<std::string, std::string>{});
+        env);
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -77,7 +81,7 @@ void MonitorCost(benchmark::State& state) {
     Sensors sensors;
     Scratch out;
     for (auto _ : state) {
-        const auto monitor = startMonitor(sensors, out.path());
+        const auto monitor = startMonitor(sensors, out.path(), state.range(0) != 0);
         if (!waitFor([&] { return fs::exists(out.path() / kValuesName); }, 10s)) {
             state.SkipWithError("ver2-monitor wrote no values file");
             return;
@@ -93,7 +97,7 @@ void MonitorCost(benchmark::State& state) {
         };
         // What the PC pays: the service and the tools it starts (smartctl, upsc where found).
         state.counters["cpu_percent"] = percent(own1 - own0 + tools1 - tools0);
-        state.counters["own_cpu_percent"] = percent(own1 - own0);
+        state.counters["tools_cpu_percent"] = percent(tools1 - tools0);
         state.counters["resident_kib"] = static_cast<double>(monitor->residentKib());
         state.counters["seconds"] = settings().refreshes;
         if (!monitor->running()) state.SkipWithError("ver2-monitor ended early");
@@ -152,7 +156,14 @@ void AlarmLatency(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(MonitorCost)->Name("plant/monitor")->Iterations(1)->Repetitions(1)->UseRealTime();
+BENCHMARK(MonitorCost)
+    ->Name("plant/monitor")
+    ->ArgName("tools")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseRealTime();
 BENCHMARK(AlarmLatency)->Name("plant/alarm")->Iterations(1)->Repetitions(1)->UseRealTime();
 
 }  // namespace ver2::bench
