@@ -29,8 +29,7 @@ std::string values(int fans) {
 // an in-place rewrite of the same size within one clock step leaves it.
 class FrozenStampSource : public FileSource {
   public:
-    int stat(const std::string& path, const CodePage&, std::string& nativePath,
-             struct stat& st) override {
+    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
         nativePath = path;
         fill(st);
         return 0;

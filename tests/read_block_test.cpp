@@ -54,8 +54,7 @@ class SwappingSource : public FileSource {
 
     explicit SwappingSource(std::vector<std::string> versions) : versions_(std::move(versions)) {}
 
-    int stat(const std::string& path, const CodePage&, std::string& nativePath,
-             struct stat& st) override {
+    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
         if (swap == Swap::BeforeEachStat && stats > 0) next();
         ++stats;
         nativePath = path;

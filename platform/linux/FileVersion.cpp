@@ -22,9 +22,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-int FileSource::stat(const std::string& path, const CodePage& cp, std::string& nativePath,
-                     struct stat& st) {
-    return statNativePath(path, cp, nativePath, st);
+int FileSource::stat(const std::string& path, std::string& nativePath, struct stat& st) {
+    return statNativePath(path, nativePath, st);
 }
 
 // The type was checked by the stat, so a FIFO or device is never opened on purpose; one
@@ -97,8 +96,7 @@ uint64_t contentDigest(std::string_view bytes) {
 }
 
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       const CodePage& cp, std::string& nativePath, struct stat& st,
-                                       std::size_t cap) {
+                                       std::string& nativePath, struct stat& st, std::size_t cap) {
     std::string bytes;
     for (int attempt = 1;; ++attempt) {
         switch (source.read(nativePath, st, cap, bytes)) {
@@ -113,7 +111,7 @@ std::optional<std::string> readVersion(FileSource& source, const std::string& pa
                 if (attempt == kReadAttempts) return std::nullopt;
                 break;
         }
-        if (source.stat(path, cp, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
+        if (source.stat(path, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::size_t>(st.st_size) > cap)
             return std::nullopt;
     }

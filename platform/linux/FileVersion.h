@@ -13,8 +13,6 @@
 
 namespace ver2 {
 
-class CodePage;
-
 // A file's state and content as the attribute read and the profile reader see them. The
 // system one maps panel paths, stats and reads the disk; tests put one in its place to swap
 // versions between calls or to hand out the stamps a coarse file-time clock gives.
@@ -29,8 +27,7 @@ class FileSource {
 
     virtual ~FileSource() = default;
     // Maps a panel path and stats what it names, as statNativePath does.
-    virtual int stat(const std::string& path, const CodePage& cp, std::string& nativePath,
-                     struct stat& st);
+    virtual int stat(const std::string& path, std::string& nativePath, struct stat& st);
     // The whole content of the regular file just stat'ed as `st`, read through a non-blocking
     // descriptor and never beyond `cap` bytes. On Done `st` is the status of the file read.
     virtual Read read(const std::string& nativePath, struct stat& st, std::size_t cap,
@@ -59,7 +56,6 @@ uint64_t contentDigest(std::string_view bytes);
 // the bytes of the last read. nullopt when it cannot be read, or is replaced at every try. On
 // success `st` is the status of the version read.
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       const CodePage& cp, std::string& nativePath, struct stat& st,
-                                       std::size_t cap);
+                                       std::string& nativePath, struct stat& st, std::size_t cap);
 
 }  // namespace ver2

@@ -17,7 +17,7 @@ namespace ver2 {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the rest dropped
+constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is unreadable and skipped whole
 
 [[noreturn]] void raiseMissing() {
     raise(err::FileNotFound, "File not found", "Ver2");
@@ -29,10 +29,9 @@ constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the r
 constexpr std::size_t kMaxCompared = 16u << 20;  // the profile reader's size cap
 
 // The mapped path of a panel path and its status.
-struct stat statOrRaise(FileSource& source, const std::string& path, const CodePage& cp,
-                        std::string& nativePath) {
+struct stat statOrRaise(FileSource& source, const std::string& path, std::string& nativePath) {
     struct stat st;
-    if (source.stat(path, cp, nativePath, st) == 0) return st;
+    if (source.stat(path, nativePath, st) == 0) return st;
     if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
     raiseAccess();
 }
@@ -46,26 +45,50 @@ class LineReader : public TextReader {
           cp_(std::move(cp)),
           buf_(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 512, kMaxLine)) {}
 
+    // A line ends at LF, CR LF or CR alone. A line longer than the cap is skipped whole, as
+    // if it were not there: its start is as unreadable as its end.
     bool readLine(std::string& line) override {
+        for (;;) {
+            bool tooLong = false;
+            if (!nextLine(line, tooLong)) return false;
+            if (tooLong) continue;
+            line = cp_->toUtf8(line);
+            return true;
+        }
+    }
+
+  private:
+    // The next line's bytes without its end; false at the end of the file.
+    bool nextLine(std::string& line, bool& tooLong) {
         line.clear();
         bool any = false;
         for (;;) {
             if (pos_ == len_ && !fill()) break;
+            if (afterCr_) {  // the LF of a CR LF that a buffer boundary split
+                afterCr_ = false;
+                if (buf_[pos_] == '\n' && ++pos_ == len_) continue;
+            }
             any = true;
             const char* start = buf_.data() + pos_;
-            const auto* lf = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
-            const std::size_t take = lf ? static_cast<std::size_t>(lf - start) : len_ - pos_;
-            line.append(start, std::min(take, kMaxLine - line.size()));
-            pos_ += take + (lf ? 1 : 0);
-            if (lf) break;
+            const char* end = std::find_if(start, static_cast<const char*>(buf_.data() + len_),
+                                           [](char c) { return c == '\n' || c == '\r'; });
+            const auto take = static_cast<std::size_t>(end - start);
+            if (line.size() + take > kMaxLine) tooLong = true;
+            if (!tooLong) line.append(start, take);
+            pos_ += take;
+            if (pos_ == len_) continue;
+            const char ending = buf_[pos_++];
+            if (ending == '\r') {
+                if (pos_ < len_)
+                    pos_ += buf_[pos_] == '\n' ? 1 : 0;
+                else
+                    afterCr_ = true;
+            }
+            break;
         }
-        if (!any) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = cp_->toUtf8(line);
-        return true;
+        return any;
     }
 
-  private:
     bool fill() {
         if (atEnd_) return false;
         for (;;) {
@@ -85,6 +108,7 @@ class LineReader : public TextReader {
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
     bool atEnd_ = false;
+    bool afterCr_ = false;
 };
 
 }  // namespace
@@ -121,7 +145,7 @@ struct LinuxFiles::Impl {
     std::optional<uint64_t> digestNow(const std::string& path, std::string nativePath,
                                       struct stat st) {
         const std::optional<std::string> bytes =
-            readVersion(*source, path, *cp, nativePath, st, kMaxCompared);
+            readVersion(*source, path, nativePath, st, kMaxCompared);
         if (!bytes) return std::nullopt;
         return contentDigest(*bytes);
     }
@@ -154,7 +178,7 @@ LinuxFiles::~LinuxFiles() = default;
 int16_t LinuxFiles::getAttributes(const std::string& path) {
     const int64_t now = impl_->source->nowNs();  // before the stat: see racilyClean
     std::string nativePath;
-    const struct stat st = statOrRaise(*impl_->source, path, *impl_->cp, nativePath);
+    const struct stat st = statOrRaise(*impl_->source, path, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.seen = impl_->observe(path, nativePath, st, now);
     // A change of mode, owner or ACL gives the file a new status-change time, so the write
@@ -177,7 +201,7 @@ int16_t LinuxFiles::getAttributes(const std::string& path) {
 void LinuxFiles::setAttributesNormal(const std::string& path) {
     const int64_t now = impl_->source->nowNs();
     std::string nativePath;
-    const struct stat st = statOrRaise(*impl_->source, path, *impl_->cp, nativePath);
+    const struct stat st = statOrRaise(*impl_->source, path, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.reset = m.seen ? *m.seen : impl_->observe(path, nativePath, st, now);
 }
@@ -185,7 +209,7 @@ void LinuxFiles::setAttributesNormal(const std::string& path) {
 bool LinuxFiles::isPlainFile(const std::string& path) {
     std::string nativePath;
     struct stat st;
-    return statNativePath(path, *impl_->cp, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
+    return statNativePath(path, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
            !isHiddenName(nativePath);
 }
 
@@ -193,7 +217,7 @@ std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
     UniqueFd fd;
     std::string nativePath;
     struct stat st;
-    const int statResult = statNativePath(path, *impl_->cp, nativePath, st);
+    const int statResult = statNativePath(path, nativePath, st);
     switch (openStatted(nativePath, statResult, fd, st)) {
         case OpenResult::Opened:
             return std::make_unique<LineReader>(std::move(fd), impl_->cp, st.st_size);

@@ -5,7 +5,8 @@
 // - "key=value" is an entry (split at the first "="); ";" starts a comment line;
 // - names match without regard to ASCII case; the first section and the first key win;
 // - one pair of matching quotes around the value is removed; an empty value is not found;
-// - a UTF-8 byte-order mark makes the file UTF-8, otherwise it is in the configured code page.
+// - a UTF-8 byte-order mark makes the file UTF-8, FF FE or FE FF UTF-16 (little or big
+//   endian, read as UTF-8 after decoding); otherwise it is in the configured code page.
 #include <sys/stat.h>
 
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
+#include "platform/linux/Utf16.h"
 #include "platform/linux/VersionCache.h"
 
 namespace ver2 {
@@ -44,7 +46,11 @@ struct ParsedFile {
 
 ParsedFile parse(std::string_view text) {
     ParsedFile file;
-    if (text.substr(0, kBom.size()) == kBom) {
+    const std::optional<std::string> utf16 = utf16ToUtf8(text);
+    if (utf16) {
+        file.utf8 = true;
+        text = *utf16;
+    } else if (text.substr(0, kBom.size()) == kBom) {
         file.utf8 = true;
         text.remove_prefix(kBom.size());
     }
@@ -156,13 +162,13 @@ struct ProfileReader::Impl {
         const int64_t now = source.nowNs();  // before the stat: see racilyClean
         std::string nativePath;
         struct stat st;
-        if (source.stat(file, cp, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
+        if (source.stat(file, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::size_t>(st.st_size) > sizeCap) {
             versions.forget(nativePath);
             return nullptr;
         }
         if (auto hit = versions.trusted(nativePath, stampOf(st))) return hit;
-        std::optional<std::string> bytes = readVersion(source, file, cp, nativePath, st, sizeCap);
+        std::optional<std::string> bytes = readVersion(source, file, nativePath, st, sizeCap);
         if (!bytes) return versions.lastComplete(nativePath);
         const FileStamp stamp = stampOf(st);
         return versions.store(nativePath, stamp, *bytes,
