@@ -1,7 +1,9 @@
 // The monitoring service on the operator's PC, measured from outside: its CPU share and
 // resident memory at its default interval, and the time from a sensor crossing its limit to
-// the panel showing the item red, with a host that refreshes every second. The sensors are a
-// sysfs tree made here (a fan, two voltages, a temperature), read by the real ver2-monitor.
+// the panel showing the item red, with a host that refreshes every second. The real
+// ver2-monitor reads the machine's hwmon chips through libsensors (whatever this machine has)
+// and its power supplies from a sysfs tree made here: a UPS whose charge is the sensor that
+// crosses its limit (below 20 % is a failure).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,35 +27,18 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int32_t kRed = 0x0000FF;  // the field of a failed item
+constexpr int kUps = 7;             // the UPS accumulator's item
 
-// One hwmon chip as the kernel lays it out: class/hwmon/hwmon0 links to the chip's directory
-// below devices/, whose "device" link names the parent.
+// The power supplies of the sysfs tree: one UPS, on line, charged.
 struct Sensors {
     Sensors() {
-        const std::string chip = "devices/platform/nct6775.656/hwmon/hwmon0/";
-        dir.write("devices/platform/nct6775.656/uevent", "");
-        for (const auto& [file, value] :
-             std::vector<std::pair<std::string, std::string>>{{"name", "nct6775"},
-                                                              {"fan1_input", "1200"},
-                                                              {"fan1_min", "600"},
-                                                              {"in0_input", "1200"},
-                                                              {"in0_min", "1000"},
-                                                              {"in0_max", "1400"},
-                                                              {"in1_input", "3300"},
-                                                              {"in1_min", "3000"},
-                                                              {"in1_max", "3600"},
-                                                              {"temp1_input", "41000"},
-                                                              {"temp1_max", "80000"}})
-            dir.write(chip + file, value + "\n");
-        fs::create_directory_symlink(dir.path() / "devices/platform/nct6775.656",
-                                     dir.path() / chip / "device");
-        fs::create_directories(dir.path() / "class/hwmon");
-        fs::create_directory_symlink(dir.path() / chip, dir.path() / "class/hwmon/hwmon0");
-        fan = dir.path() / chip / "fan1_input";
+        dir.write("class/power_supply/ups0/type", "UPS\n");
+        dir.write("class/power_supply/ups0/status", "Online\n");
+        charge = dir.write("class/power_supply/ups0/capacity", "90\n");
     }
-    void setFan(int rpm) const { std::ofstream(fan) << rpm << "\n"; }
+    void setCharge(int percent) const { std::ofstream(charge) << percent << "\n"; }
     Scratch dir;
-    fs::path fan;
+    fs::path charge;
 };
 
 // The monitor at its default interval, writing into `out`; with `tools` false it finds none of
@@ -104,9 +89,9 @@ void MonitorCost(benchmark::State& state) {
     }
 }
 
-// Per crossing: the monitor starts on healthy sensors, the host refreshes every second (at its
-// own phase) until the fan shows healthy; at a random moment the fan drops below its minimum,
-// and the time until the refresh that shows the fan red is taken.
+// Per crossing: the monitor starts on a charged UPS, the host refreshes every second (at its own
+// phase) until the UPS shows healthy; at a random moment the charge drops below its failure
+// limit, and the time until the refresh that shows the UPS red is taken.
 void AlarmLatency(benchmark::State& state) {
     std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> phase(0, 999);
@@ -124,24 +109,24 @@ void AlarmLatency(benchmark::State& state) {
             const auto deadline = SteadyClock::now() + 30s;
             for (;;) {
                 if (SteadyClock::now() > deadline) {
-                    state.SkipWithError("the panel did not show the fan red within 30 s");
+                    state.SkipWithError("the panel did not show the UPS red within 30 s");
                     return;
                 }
                 std::this_thread::sleep_until(nextRefresh);
                 rig.refresh();
                 nextRefresh += 1s;
-                const bool red = rig.backend.toolkit.pictureBox(2)->backColor == kRed;
+                const bool red = rig.backend.toolkit.pictureBox(kUps)->backColor == kRed;
                 if (crossed && red) {
                     latencies.push_back(
                         std::chrono::duration<double, std::nano>(SteadyClock::now() - *crossed)
                             .count());
                     break;
                 }
-                if (!crossed && !healthy && rig.panel->fields().DiagStatus[2] == 1) {
+                if (!crossed && !healthy && rig.panel->fields().DiagStatus[kUps] == 1) {
                     healthy = true;
                     // The crossing falls anywhere in the second before the next refresh.
                     std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
-                    sensors.setFan(100);
+                    sensors.setCharge(10);
                     crossed = SteadyClock::now();
                 }
             }
