@@ -188,6 +188,20 @@ TEST(ReadBlock, EndsWithTheOutermostBlockAndTheNextBlockReadsTheNewestVersion) {
     EXPECT_EQ(source.reads, 3) << "each version is parsed once";
 }
 
+TEST(ReadBlock, AFileReplacedAtEveryAttemptAnswersFromTheLastCompleteVersion) {
+    CodePage cp{"WINDOWS-1252"};
+    SwappingSource source({version(1), version(2), version(3)});
+    ProfileReader reader(cp, source);
+    const std::string file = "C:\\Temp\\MBDiagValues.ini";
+    auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file); };
+    EXPECT_EQ(fans(), 1);
+    source.swap = SwappingSource::Swap::BetweenStatAndOpen;
+    source.replaceLeft = 1000;
+    EXPECT_EQ(fans(), 1) << "a file that is always being replaced read as missing";
+    source.replaceLeft = 0;
+    EXPECT_NE(fans(), 1) << "the old version stuck once the file could be read again";
+}
+
 // The panel on the Linux files service and profile reader over the swapping source, with fake
 // scripting and clock (a fresh file).
 class RefreshOnSwappingFile : public refresh::RefreshTest {

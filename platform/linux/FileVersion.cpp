@@ -96,7 +96,9 @@ uint64_t contentDigest(std::string_view bytes) {
 }
 
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       std::string& nativePath, struct stat& st, std::size_t cap) {
+                                       std::string& nativePath, struct stat& st, std::size_t cap,
+                                       bool* replacedEachTime) {
+    if (replacedEachTime) *replacedEachTime = false;
     std::string bytes;
     for (int attempt = 1;; ++attempt) {
         switch (source.read(nativePath, st, cap, bytes)) {
@@ -108,7 +110,10 @@ std::optional<std::string> readVersion(FileSource& source, const std::string& pa
                 if (attempt == kReadAttempts) return bytes;
                 break;
             case FileSource::Read::Replaced:
-                if (attempt == kReadAttempts) return std::nullopt;
+                if (attempt == kReadAttempts) {
+                    if (replacedEachTime) *replacedEachTime = true;
+                    return std::nullopt;
+                }
                 break;
         }
         if (source.stat(path, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||

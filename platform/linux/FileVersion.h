@@ -53,9 +53,10 @@ uint64_t contentDigest(std::string_view bytes);
 // The file `path` names as one complete version: `nativePath` and `st` come from a stat of it
 // just made (a regular file); while the file is replaced or written during the read it is
 // stat'ed and read again, a few times. After that a file still being written in place gives
-// the bytes of the last read. nullopt when it cannot be read, or is replaced at every try. On
-// success `st` is the status of the version read.
+// the bytes of the last read. nullopt when it cannot be read, or is replaced at every try (then
+// `replacedEachTime`, when given, is set). On success `st` is the status of the version read.
 std::optional<std::string> readVersion(FileSource& source, const std::string& path,
-                                       std::string& nativePath, struct stat& st, std::size_t cap);
+                                       std::string& nativePath, struct stat& st, std::size_t cap,
+                                       bool* replacedEachTime = nullptr);
 
 }  // namespace ver2

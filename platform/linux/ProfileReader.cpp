@@ -168,8 +168,14 @@ struct ProfileReader::Impl {
             return nullptr;
         }
         if (auto hit = versions.trusted(nativePath, stampOf(st))) return hit;
-        std::optional<std::string> bytes = readVersion(source, file, nativePath, st, sizeCap);
-        if (!bytes) return versions.lastComplete(nativePath);
+        bool replacedEachTime = false;
+        std::optional<std::string> bytes =
+            readVersion(source, file, nativePath, st, sizeCap, &replacedEachTime);
+        if (!bytes && replacedEachTime) return versions.lastComplete(nativePath);
+        if (!bytes) {
+            versions.forget(nativePath);
+            return nullptr;
+        }
         const FileStamp stamp = stampOf(st);
         return versions.store(nativePath, stamp, *bytes,
                               racilyClean(stamp, now, source.granularityNs(stamp)),
