@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/Failure.h"
-#include "platform/Services.h"
+#include "platform/MessageBox.h"
 
 namespace ver2 {
 

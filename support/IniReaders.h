@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/Environment.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
 
 namespace ver2 {
 

@@ -1,12 +1,5 @@
-// The profile reader, with the rules of the Windows profile functions:
-// - lines end at LF, CR or CR LF; blanks (space, tab, CR, VT, FF, Ctrl-Z) are trimmed; a NUL
-//   ends a line's content;
-// - "[name]" opens a section (name up to the last "]"); "[name" without "]" does not;
-// - "key=value" is an entry (split at the first "="); ";" starts a comment line;
-// - names match without regard to ASCII case; the first section and the first key win;
-// - one pair of matching quotes around the value is removed; an empty value is not found;
-// - a UTF-8 byte-order mark makes the file UTF-8, FF FE or FE FF UTF-16 (little or big
-//   endian, read as UTF-8 after decoding); otherwise it is in the configured code page.
+// The profile reader: the rules of the profile calls (platform/Profile.h) over a parse cache
+// per file, validated by the file's change stamp.
 #include <sys/stat.h>
 
 #include <optional>
