@@ -9,45 +9,44 @@ namespace {
 constexpr const char* kFont = "Lucida Sans Unicode";
 
 constexpr ElementDesign surface(float w, float h) {
-    return {ElementKind::Surface, "Ver2", 0, 0, 0, w, h, 0, "", "", 0, false, nullptr, 0};
+    return {.kind = ElementKind::Surface, .name = "Ver2", .width = w, .height = h};
 }
 constexpr ElementDesign pic(int i, float left, float top) {
-    return {ElementKind::PictureBox,
-            "DiagPic",
-            i,
-            left,
-            top,
-            1575,
-            1575,
-            kLightGrey,
-            "",
-            "",
-            0,
-            false,
-            nullptr,
-            0};
+    return {.kind = ElementKind::PictureBox,
+            .name = "DiagPic",
+            .index = i,
+            .left = left,
+            .top = top,
+            .width = 1575,
+            .height = 1575,
+            .backColor = kLightGrey};
 }
 constexpr ElementDesign label(const char* name, int i, float left, float top, float width,
                               float height, float size, const char* caption = "",
                               const char* parent = nullptr, int parentIndex = 0) {
-    return {ElementKind::Label, name,    i,     left, top,  width,  height,
-            kLightGrey,         caption, kFont, size, true, parent, parentIndex};
+    return {.kind = ElementKind::Label,
+            .name = name,
+            .index = i,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .backColor = kLightGrey,
+            .caption = caption,
+            .fontName = kFont,
+            .fontSize = size,
+            .fontBold = true,
+            .parent = parent,
+            .parentIndex = parentIndex};
 }
 constexpr ElementDesign sym(int k) {
-    return {ElementKind::Image,
-            "InfoSym",
-            k,
-            75,
-            6990.0f + 555.0f * (k - 1),
-            495,
-            495,
-            0,
-            "",
-            "",
-            0,
-            false,
-            nullptr,
-            0};
+    return {.kind = ElementKind::Image,
+            .name = "InfoSym",
+            .index = k,
+            .left = 75,
+            .top = 6990.0f + 555.0f * (k - 1),
+            .width = 495,
+            .height = 495};
 }
 constexpr ElementDesign text(int k) {
     return label("InfoText", k, 630, 6915.0f + 570.0f * (k - 1), 12450, 495, 18);
@@ -81,12 +80,17 @@ constexpr std::array kDesign{
     text(8),
     label("VersionText", 1, 14265, 10320, 4830, 495, 18, "Version 2.0"),
     label("VersionText", 2, 14265, 10875, 4830, 495, 18),
-    ElementDesign{ElementKind::ScrollBar, "ScrollBar", 0, 13275, 6870, 810, 4575, 0, "", "", 0,
-                  false, nullptr, 0},
+    ElementDesign{.kind = ElementKind::ScrollBar,
+                  .name = "ScrollBar",
+                  .left = 13275,
+                  .top = 6870,
+                  .width = 810,
+                  .height = 4575},
 };
 
 // richtung 0, rahmenstaerke 2, min 1, max 8, pageupdo 8, enabled True.
-constexpr ScrollBarDesign kScrollBar{0, 2, 1, 8, 8, true};
+constexpr ScrollBarDesign kScrollBar{
+    .direction = 0, .frameThickness = 2, .min = 1, .max = 8, .pageStep = 8, .enabled = true};
 
 }  // namespace
 

@@ -11,18 +11,19 @@ enum class ElementKind { Surface, PictureBox, Label, Image, ScrollBar };
 
 // Design-time state of one element. Geometry is in twips, relative to the parent; a label
 // inside a picture box names that box as its parent.
+// Fields left out of a row (rows name their fields) take the defaults here.
 struct ElementDesign {
     ElementKind kind;
     const char* name;  // "DiagPic", "BatterieProz", ...
-    int index;         // index within its element array, 0 for a single element
-    float left, top, width, height;
-    int32_t backColor;    // labels and picture boxes
-    const char* caption;  // labels
-    const char* fontName;
-    float fontSize;  // points, 0 for elements without a font
-    bool fontBold;
-    const char* parent;  // nullptr: the surface
-    int parentIndex;
+    int index = 0;     // index within its element array, 0 for a single element
+    float left = 0, top = 0, width = 0, height = 0;
+    int32_t backColor = 0;     // labels and picture boxes
+    const char* caption = "";  // labels
+    const char* fontName = "";
+    float fontSize = 0;  // points, 0 for elements without a font
+    bool fontBold = false;
+    const char* parent = nullptr;  // nullptr: the surface
+    int parentIndex = 0;
 };
 
 // Stored settings of the scroll bar component.

@@ -21,47 +21,43 @@ namespace {
 constexpr int32_t kGrey = 0xC0C0C0;
 
 ElementDesign surfaceDesign() {
-    return {ElementKind::Surface, "Ver2", 0, 0, 0, 3000, 3000, 0, "", "", 0, false, nullptr, 0};
+    return {.kind = ElementKind::Surface, .name = "Ver2", .width = 3000, .height = 3000};
 }
 ElementDesign boxDesign(int index, float left = 150, float top = 150) {
-    return {ElementKind::PictureBox,
-            "DiagPic",
-            index,
-            left,
-            top,
-            1500,
-            1500,
-            kGrey,
-            "",
-            "",
-            0,
-            false,
-            nullptr,
-            0};
+    return {.kind = ElementKind::PictureBox,
+            .name = "DiagPic",
+            .index = index,
+            .left = left,
+            .top = top,
+            .width = 1500,
+            .height = 1500,
+            .backColor = kGrey};
 }
 ElementDesign labelDesign(const char* caption, const char* parent = nullptr) {
-    return {ElementKind::Label,
-            "InfoText",
-            1,
-            0,
-            0,
-            2400,
-            450,
-            kGrey,
-            caption,
-            "Lucida Sans Unicode",
-            18,
-            true,
-            parent,
-            parent ? 1 : 0};
+    return {.kind = ElementKind::Label,
+            .name = "InfoText",
+            .index = 1,
+            .width = 2400,
+            .height = 450,
+            .backColor = kGrey,
+            .caption = caption,
+            .fontName = "Lucida Sans Unicode",
+            .fontSize = 18,
+            .fontBold = true,
+            .parent = parent,
+            .parentIndex = parent ? 1 : 0};
 }
 ElementDesign imageDesign() {
-    return {
-        ElementKind::Image, "InfoSym", 1, 1500, 1500, 600, 600, 0, "", "", 0, false, nullptr, 0};
+    return {.kind = ElementKind::Image,
+            .name = "InfoSym",
+            .index = 1,
+            .left = 1500,
+            .top = 1500,
+            .width = 600,
+            .height = 600};
 }
 ElementDesign barDesign() {
-    return {
-        ElementKind::ScrollBar, "ScrollBar", 0, 0, 0, 810, 4575, 0, "", "", 0, false, nullptr, 0};
+    return {.kind = ElementKind::ScrollBar, .name = "ScrollBar", .width = 810, .height = 4575};
 }
 
 int failureNumber(const std::function<void()>& call) {
