@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   time
   prometheus prometheus-node-exporter
+  g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev
 )
 
 missing=()

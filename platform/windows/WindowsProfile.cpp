@@ -26,20 +26,18 @@ int32_t WindowsProfile::getInt(const std::string& section, const std::string& ke
     return static_cast<int32_t>(value);
 }
 
-// The buffer holds bufferSize characters with the terminator, as the caller asked; the
-// default goes to the system as given (it strips trailing blanks from it).
+// The buffer holds bufferSize characters with the terminator, as the caller asked. The
+// default loses its trailing blanks, as the profile functions document; it is stripped here
+// (Wine keeps the first blank of an all-blank default).
 std::string WindowsProfile::getString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue, int bufferSize,
                                       const std::string& file) {
     if (bufferSize <= 1) return {};
-    const std::wstring wdefault = widen(defaultValue);
-    if (!readable(file)) {
-        // What the system answers for a file it cannot read: the default without its
-        // trailing blanks.
-        std::wstring d = wdefault.substr(0, static_cast<std::size_t>(bufferSize - 1));
-        while (!d.empty() && d.back() == L' ') d.pop_back();
-        return narrow(d);
-    }
+    std::wstring wdefault = widen(defaultValue);
+    while (!wdefault.empty() && wdefault.back() == L' ') wdefault.pop_back();
+    // What the system answers for a file it cannot read.
+    if (!readable(file))
+        return narrow(wdefault.substr(0, static_cast<std::size_t>(bufferSize - 1)));
     std::vector<wchar_t> buffer(static_cast<std::size_t>(bufferSize), L'\0');
     const DWORD n = GetPrivateProfileStringW(
         widen(section).c_str(), widen(key).c_str(), wdefault.c_str(), buffer.data(),

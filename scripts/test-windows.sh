@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (scripts/build-windows.sh) and runs them under Wine in a
+# fresh prefix of its own in a temporary directory, without a display: the Windows test
+# programs, then the comparison of the same `ver2 run` tables on Linux (build/) and on Windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+win_dir=${VER2_WIN_BUILD_DIR:-build-win}
+scripts/build-windows.sh
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/ver2-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VER2_WINE=$wine
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# Creating the prefix is the slow part of a first start; done once, before the tests.
+"$wine" wineboot.exe --init >/dev/null 2>&1 || true
+
+ctest --test-dir "$win_dir" --output-on-failure -j 2
+tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
