@@ -43,17 +43,31 @@ struct Bstr {
     Bstr& operator=(const Bstr&) = delete;
 };
 
-// The failure of a call: a missing file is "File not found" as the object reports it
-// (CTL_E_FILENOTFOUND, or the system's own not-found codes); anything else is an access error.
+// The failure of a call. An error the object raises in the runtime's numbering
+// (FACILITY_CONTROL: 53 "File not found", 76 "Path not found", ...) keeps its number; any
+// other failure is an access error.
 [[noreturn]] void raiseCall(HRESULT hr, const EXCEPINFO& info) {
-    HRESULT code = hr == DISP_E_EXCEPTION ? info.scode : hr;
+    const HRESULT code = hr == DISP_E_EXCEPTION ? info.scode : hr;
     if (info.bstrSource) SysFreeString(info.bstrSource);
     if (info.bstrDescription) SysFreeString(info.bstrDescription);
     if (info.bstrHelpFile) SysFreeString(info.bstrHelpFile);
-    if (code == static_cast<HRESULT>(0x800A0035) ||
-        code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
-        code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+    if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
         raise(err::FileNotFound, "File not found", "Scripting");
+    if (code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+        raise(err::PathNotFound, "Path not found", "Scripting");
+    if (HRESULT_FACILITY(code) == FACILITY_CONTROL) {
+        const int32_t number = HRESULT_CODE(code);
+        switch (number) {
+            case err::FileNotFound:
+                raise(number, "File not found", "Scripting");
+            case err::PathNotFound:
+                raise(number, "Path not found", "Scripting");
+            case 70:
+                raise(number, "Permission denied", "Scripting");
+            default:
+                raise(number, "Path/File access error", "Scripting");
+        }
+    }
     raise(err::PathFileAccess, "Path/File access error", "Scripting");
 }
 

@@ -11,6 +11,8 @@
 #   @replace FILE     the lines up to @end go to a new file moved over FILE
 #   @bytes FILE HEX   FILE holds exactly these bytes (pairs of hex digits, spaces allowed)
 #   @age FILE MIN     FILE was last written MIN minutes ago
+#   @cp1252 FILE      FILE (written as UTF-8) converted to Windows-1252
+#   @grow FILE MB     FILE made MB megabytes long (zeros after its content)
 #   @remove FILE      @mkdir DIR      @pictures DIR (the project's picture set, copied)
 #   @hold FILE        (Windows only) another process holds FILE open exclusively
 # FILE is relative to $DIR; a FILE starting with c:/ lies on drive C, which is the Wine
@@ -24,7 +26,7 @@ wine=${VER2_WINE:-/usr/lib/wine/wine64}
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
 drive_c=$WINEPREFIX/drive_c
 out_dir=$(mktemp -d "${TMPDIR:-/tmp}/ver2-compare.XXXXXX")
-trap 'rm -rf "$out_dir"' EXIT
+[ -n "${VER2_COMPARE_KEEP:-}" ] && echo "compare: outputs kept in $out_dir" || trap 'rm -rf "$out_dir"' EXIT
 
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=("$here"/cases/*.ver2)
@@ -43,7 +45,7 @@ drive() {
   local side=$1 case_file=$2 out=$3 dir_text=$4
   local -a cmd
   if [ "$side" = linux ]; then
-    cmd=(env "VER2_DRIVE_C=$drive_c" "$linux_ver2" run -)
+    cmd=(env -u VER2_CODEPAGE "VER2_DRIVE_C=$drive_c" "$linux_ver2" run -)
   else
     cmd=("$wine" "$win_ver2" run -)
   fi
@@ -69,9 +71,9 @@ drive() {
         local f
         f=$(native "$target")
         if [ "$mode" = write ]; then
-          printf '%s' "$body" >"$f"
+          mkdir -p "$(dirname "$f")" && printf '%s' "$body" >"$f"
         else
-          printf '%s' "$body" >"$f.new" && mv -f "$f.new" "$f"
+          mkdir -p "$(dirname "$f")" && printf '%s' "$body" >"$f.new" && mv -f "$f.new" "$f"
         fi
         mode=""
       else
@@ -89,6 +91,9 @@ drive() {
       @write | @replace) mode=${w[0]#@} target=${w[1]} body="" ;;
       @bytes) perl -e 'print pack("H*", join("", @ARGV))' "${w[@]:2}" >"$(native "${w[1]}")" ;;
       @age) touch -d "-${w[2]} minutes" "$(native "${w[1]}")" ;;
+      @cp1252) f=$(native "${w[1]}") && iconv -f UTF-8 -t WINDOWS-1252 "$f" >"$f.1252" &&
+        mv -f "$f.1252" "$f" ;;
+      @grow) truncate -s "${w[2]}M" "$(native "${w[1]}")" ;;
       @remove) rm -rf "$(native "${w[1]}")" ;;
       @mkdir) mkdir -p "$(native "${w[1]}")" ;;
       @pictures) mkdir -p "$(native "${w[1]}")" && cp "$here"/../../assets/Kastrel/* "$(native "${w[1]}")" ;;
@@ -119,6 +124,10 @@ for case_file in "${cases[@]}"; do
     start=$(date +%s)
     drive "$side" "$case_file" "$out_dir/$name.$side.raw" "$dir_text"
     took=$(($(date +%s) - start))
+    if [ "$took" -gt 30 ]; then
+      echo "compare: $name ($side) took ${took}s: a refresh does not return promptly" >&2
+      failed=1
+    fi
     # One form of the paths: the case directory as <DIR>, drive C as c:, one separator.
     # Lines end with CR LF on Windows (standard output in text mode).
     DIR_TEXT=$dir_text DIR_JSON=${dir_text//\\/\\\\} DRIVE_C=$drive_c perl -pe '
