@@ -8,6 +8,14 @@
 #   scripts/build-windows.sh unpacks), for the one picture decoder;
 # - the header-only nlohmann-json and CLI11 from their Debian headers, through a directory of
 #   links that holds only them (not /usr/include, whose C headers are Linux's).
+#
+# A native build on Windows finds giflib, GoogleTest, nlohmann-json and CLI11 as installed
+# packages instead, and builds the Qt backend when VER2_QT is on and a Windows Qt is found.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GIF REQUIRED)
+  find_package(GTest REQUIRED)
+else()
+set(VER2_QT OFF CACHE BOOL "" FORCE)  # no Windows Qt in the cross toolchain
 set(VER2_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
 set(VER2_GIFLIB_SOURCE_DIR "" CACHE PATH "giflib sources (from scripts/build-windows.sh)")
 
@@ -44,6 +52,8 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${VER2_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
 endif()
 
 add_subdirectory(platform)

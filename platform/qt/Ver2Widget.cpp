@@ -1,7 +1,7 @@
 #include "platform/qt/Ver2Widget.h"
 
 #include "panel/Ver2.h"
-#include "platform/linux/LinuxServices.h"
+#include "platform/SystemServices.h"
 #include "platform/qt/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
@@ -31,7 +31,7 @@ struct Ver2Widget::Parts {
     QtScreen screen;
     QtMessageBox box;
     QtPictureLoader pictures;
-    LinuxServices services;
+    SystemServices services;
     QtToolkit toolkit;
     HostCallQueue queue;
     std::unique_ptr<Ver2> panel;  // last: its elements belong to the toolkit above
