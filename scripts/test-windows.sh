@@ -11,7 +11,10 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/ver2-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VER2_WINE=$wine
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY LANGUAGE
+# Wine takes the ANSI code page and the charset of file names from the locale: the one every
+# Debian has gives UTF-8 names and Windows-1252, whatever the machine's own locale.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cleanup() {
   "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
   rm -rf "$WINEPREFIX"

@@ -47,7 +47,9 @@ drive() {
   if [ "$side" = linux ]; then
     cmd=(env -u VER2_CODEPAGE "VER2_DRIVE_C=$drive_c" "$linux_ver2" run -)
   else
-    cmd=("$wine" "$win_ver2" run -)
+    # Wine takes the ANSI code page and the charset of file names from the locale: pinned to
+    # the one every Debian has (UTF-8 names, Windows-1252 as the ANSI code page).
+    cmd=(env -u LANGUAGE LC_ALL=C.UTF-8 LANG=C.UTF-8 "$wine" "$win_ver2" run -)
   fi
   local fifo
   fifo=$(mktemp -d "${TMPDIR:-/tmp}/ver2-fifo.XXXXXX")
@@ -117,7 +119,7 @@ failed=0
 for case_file in "${cases[@]}"; do
   name=$(basename "$case_file" .ver2)
   for side in linux windows; do
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/ver2-case.XXXXXX")
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/ver2-case-äß€.XXXXXX")  # a name only wide calls reach
     rm -rf "$drive_c/Software.txt" "$drive_c/ServicePacks"
     if [ "$side" = linux ]; then dir_text=$dir; else dir_text="Z:${dir//\//\\}"; fi
     : >"$out_dir/$name.$side.raw"
