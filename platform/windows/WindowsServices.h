@@ -42,9 +42,19 @@ class WindowsScripting : public Scripting {
 // GetPrivateProfileIntW / GetPrivateProfileStringW. Only a guard of our own before the call: a
 // path that is no regular file, or one above the size cap, is not handed to the system (the
 // profile functions read the whole file at every call).
+//
+// The profile functions read the file anew at every call. Within a read block every call on
+// the block's file answers from one version of it: the file is read once when the block opens
+// (through a handle that shares with any writer) into a private copy, and the profile
+// functions read that copy until the block closes.
 class WindowsProfile : public Profile {
   public:
     explicit WindowsProfile(std::size_t sizeCap = 16u << 20) : sizeCap_(sizeCap) {}
+    ~WindowsProfile() override;
+    WindowsProfile(const WindowsProfile&) = delete;
+    WindowsProfile& operator=(const WindowsProfile&) = delete;
+    void beginReadBlock(const std::string& file);
+    void endReadBlock();
     int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
                    const std::string& file) override;
     std::string getString(const std::string& section, const std::string& key,
@@ -52,8 +62,12 @@ class WindowsProfile : public Profile {
                           const std::string& file) override;
 
   private:
-    bool readable(const std::string& file) const;
+    bool readable(const std::wstring& path) const;
+    // The path the profile functions are given for `file`: the block's copy inside a block.
+    std::wstring target(const std::string& file) const;
     std::size_t sizeCap_;
+    std::string blockFile_;   // the file the open read block is on; empty outside a block
+    std::wstring blockCopy_;  // its copy; empty when it could not be read at the block's start
 };
 
 // GetFileAttributesW / SetFileAttributesW(FILE_ATTRIBUTE_NORMAL): the real archive bit, set by
