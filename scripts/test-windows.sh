@@ -24,4 +24,11 @@ trap cleanup EXIT
 "$wine" wineboot.exe --init >/dev/null 2>&1 || true
 
 ctest --test-dir "$win_dir" --output-on-failure -j 2
+# The README's first look at the program under Wine.
+# (it ends with 1: without a values file the refresh reports failures)
+shown=$("$wine" "$win_dir/bin/ver2.exe" show --base "Z:$PWD/examples/install/" 2>&1 || true)
+grep -q "Version 3.4" <<<"$shown" || { echo "ver2.exe show: no version line:" >&2; echo "$shown" >&2; exit 1; }
+ran=$("$wine" "$win_dir/bin/ver2.exe" run examples/first-look.ver2)
+grep -q '"dump"' <<<"$ran" || { echo "ver2.exe run examples/first-look.ver2: no dump" >&2; exit 1; }
+echo "ver2.exe show and run: as on Linux"
 tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
