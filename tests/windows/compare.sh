@@ -12,6 +12,8 @@
 #   @bytes FILE HEX   FILE holds exactly these bytes (pairs of hex digits, spaces allowed)
 #   @age FILE MIN     FILE was last written MIN minutes ago
 #   @cp1252 FILE      FILE (written as UTF-8) converted to Windows-1252
+#   @bom FILE         a UTF-8 byte-order mark put before FILE's content
+#   @utf16 FILE       FILE (UTF-8, with or without the mark) turned into UTF-16LE with its mark
 #   @grow FILE MB     FILE made MB megabytes long (zeros after its content)
 #   @remove FILE      @mkdir DIR      @pictures DIR (the project's picture set, copied)
 #   @hold FILE        (Windows only) another process holds FILE open exclusively
@@ -95,6 +97,10 @@ drive() {
       @age) touch -d "-${w[2]} minutes" "$(native "${w[1]}")" ;;
       @cp1252) f=$(native "${w[1]}") && iconv -f UTF-8 -t WINDOWS-1252 "$f" >"$f.1252" &&
         mv -f "$f.1252" "$f" ;;
+      @bom) f=$(native "${w[1]}") && { printf '\xEF\xBB\xBF'; cat "$f"; } >"$f.bom" &&
+        mv -f "$f.bom" "$f" ;;
+      @utf16) f=$(native "${w[1]}") && { printf '\xFF\xFE'; sed '1s/^\xEF\xBB\xBF//' "$f" |
+        iconv -f UTF-8 -t UTF-16LE; } >"$f.u16" && mv -f "$f.u16" "$f" ;;
       @grow) truncate -s "${w[2]}M" "$(native "${w[1]}")" ;;
       @remove) rm -rf "$(native "${w[1]}")" ;;
       @mkdir) mkdir -p "$(native "${w[1]}")" ;;
