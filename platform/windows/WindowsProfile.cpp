@@ -20,7 +20,7 @@ bool WindowsProfile::readable(const std::wstring& path) const {
 }
 
 WindowsProfile::~WindowsProfile() {
-    endReadBlock();
+    dropCopies();
 }
 
 namespace {
@@ -51,36 +51,47 @@ bool readWhole(const std::wstring& path, std::size_t cap, std::string& bytes) {
 
 }  // namespace
 
-// A file that cannot be read when the block opens stays unreadable for the whole block.
-void WindowsProfile::beginReadBlock(const std::string& file) {
-    endReadBlock();
-    blockFile_ = file;
+void WindowsProfile::beginReadBlock() noexcept {
+    ++depth_;
+}
+
+void WindowsProfile::endReadBlock() noexcept {
+    if (depth_ > 0 && --depth_ == 0) dropCopies();
+}
+
+void WindowsProfile::dropCopies() noexcept {
+    for (const auto& [file, copy] : copies_)
+        if (!copy.empty()) DeleteFileW(copy.c_str());
+    copies_.clear();
+}
+
+// The file as it is now, in a private temporary copy; empty when it cannot be read.
+std::wstring WindowsProfile::copyOf(const std::string& file) const {
     std::string bytes;
-    if (!readable(widen(file)) || !readWhole(widen(file), sizeCap_, bytes)) return;
+    if (!readable(widen(file)) || !readWhole(widen(file), sizeCap_, bytes)) return {};
     wchar_t dir[MAX_PATH + 1], name[MAX_PATH + 1];
-    if (!GetTempPathW(MAX_PATH + 1, dir) || !GetTempFileNameW(dir, L"v2p", 0, name)) return;
+    if (!GetTempPathW(MAX_PATH + 1, dir) || !GetTempFileNameW(dir, L"v2p", 0, name)) return {};
     HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
+        return {};
+    }
     DWORD written = 0;
     const bool ok =
         WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
         written == bytes.size();
     CloseHandle(h);
-    if (ok)
-        blockCopy_ = name;
-    else
-        DeleteFileW(name);
+    if (ok) return name;
+    DeleteFileW(name);
+    return {};
 }
 
-void WindowsProfile::endReadBlock() {
-    if (!blockCopy_.empty()) DeleteFileW(blockCopy_.c_str());
-    blockCopy_.clear();
-    blockFile_.clear();
-}
-
-std::wstring WindowsProfile::target(const std::string& file) const {
-    return !blockFile_.empty() && file == blockFile_ ? blockCopy_ : widen(file);
+std::wstring WindowsProfile::target(const std::string& file) {
+    if (depth_ == 0) return widen(file);
+    auto it = copies_.find(file);
+    if (it == copies_.end()) it = copies_.emplace(file, copyOf(file)).first;
+    return it->second;
 }
 
 int32_t WindowsProfile::getInt(const std::string& section, const std::string& key,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Picture.h"
 #include "platform/Services.h"
@@ -43,31 +44,36 @@ class WindowsScripting : public Scripting {
 // path that is no regular file, or one above the size cap, is not handed to the system (the
 // profile functions read the whole file at every call).
 //
-// The profile functions read the file anew at every call. Within a read block every call on
-// the block's file answers from one version of it: the file is read once when the block opens
-// (through a handle that shares with any writer) into a private copy, and the profile
-// functions read that copy until the block closes.
+// The profile functions read the file anew at every call. Within a read block (blocks nest,
+// the outermost counts) each file is read once, at its first lookup, through a handle that
+// shares with any writer, into a private copy; every later lookup of the block hands the
+// profile functions that copy, so what one block reads comes from one version of the file. A
+// file that cannot be read at its first lookup stays unreadable for the block. The copies are
+// removed when the block ends.
 class WindowsProfile : public Profile {
   public:
     explicit WindowsProfile(std::size_t sizeCap = 16u << 20) : sizeCap_(sizeCap) {}
     ~WindowsProfile() override;
     WindowsProfile(const WindowsProfile&) = delete;
     WindowsProfile& operator=(const WindowsProfile&) = delete;
-    void beginReadBlock(const std::string& file);
-    void endReadBlock();
     int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
                    const std::string& file) override;
     std::string getString(const std::string& section, const std::string& key,
                           const std::string& defaultValue, int bufferSize,
                           const std::string& file) override;
+    void beginReadBlock() noexcept;
+    void endReadBlock() noexcept;
 
   private:
     bool readable(const std::wstring& path) const;
-    // The path the profile functions are given for `file`: the block's copy inside a block.
-    std::wstring target(const std::string& file) const;
+    // The path the profile functions are given for `file`: inside a block, the block's copy
+    // (empty when the file could not be read).
+    std::wstring target(const std::string& file);
+    std::wstring copyOf(const std::string& file) const;
+    void dropCopies() noexcept;
     std::size_t sizeCap_;
-    std::string blockFile_;   // the file the open read block is on; empty outside a block
-    std::wstring blockCopy_;  // its copy; empty when it could not be read at the block's start
+    int depth_ = 0;
+    std::unordered_map<std::string, std::wstring> copies_;
 };
 
 // GetFileAttributesW / SetFileAttributesW(FILE_ATTRIBUTE_NORMAL): the real archive bit, set by

@@ -252,25 +252,27 @@ namespace {
 using WindowsReadBlockTest = WinDir;
 
 // The profile functions read the file at every call; a read block answers from the version
-// the block opened with, and the next block sees the new one.
-TEST_F(WindowsReadBlockTest, ABlockAnswersFromOneVersionOfTheFile) {
+// each file had at its first lookup in the block, and the next block sees the new one.
+TEST_F(WindowsReadBlockTest, ABlockAnswersFromOneVersionOfEachFile) {
     WindowsProfile profile;
     const std::string p = write("Werte.ini", "[S]\r\nA=1\r\nB=1\r\n");
-    profile.beginReadBlock(p);
+    const std::string later = path("later.ini");
+    profile.beginReadBlock();
+    profile.beginReadBlock();  // nested: the outer block counts
     EXPECT_EQ(profile.getInt("S", "A", -1, p), 1);
     write("Werte.ini", "[S]\r\nA=2\r\nB=2\r\nC=2\r\n");
+    profile.endReadBlock();
     EXPECT_EQ(profile.getInt("S", "B", -1, p), 1);
     EXPECT_EQ(profile.getString("S", "C", "", 255, p), "");
-    profile.endReadBlock();
-    EXPECT_EQ(profile.getInt("S", "B", -1, p), 2);
-
-    // Missing when the block opens: missing for the whole block.
-    const std::string later = path("later.ini");
-    profile.beginReadBlock(later);
+    // Missing at its first lookup: missing for the rest of the block.
+    EXPECT_EQ(profile.getInt("S", "A", -1, later), -1);
     write("later.ini", "[S]\r\nA=3\r\n");
     EXPECT_EQ(profile.getInt("S", "A", -1, later), -1);
     profile.endReadBlock();
+    EXPECT_EQ(profile.getInt("S", "B", -1, p), 2);
     EXPECT_EQ(profile.getInt("S", "A", -1, later), 3);
+    profile.endReadBlock();  // an unmatched end does nothing
+    EXPECT_EQ(profile.getInt("S", "C", -1, p), 2);
 }
 
 }  // namespace
