@@ -15,6 +15,7 @@ packages=(
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
   prometheus prometheus-node-exporter
+  xvfb libxcb1-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 

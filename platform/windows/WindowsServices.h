@@ -61,8 +61,8 @@ class WindowsProfile : public Profile {
     std::string getString(const std::string& section, const std::string& key,
                           const std::string& defaultValue, int bufferSize,
                           const std::string& file) override;
-    void beginReadBlock() noexcept;
-    void endReadBlock() noexcept;
+    void beginReadBlock() noexcept override;
+    void endReadBlock() noexcept override;
 
   private:
     bool readable(const std::wstring& path) const;
