@@ -145,10 +145,12 @@ class RealUpsd : public ::testing::Test {
         dir.write("dummy.dev.new", "ups.status: " + status + "\nbattery.charge: " + charge + "\n");
         std::filesystem::rename(dir.path() / "dummy.dev.new", dir.path() / "dummy.dev");
     }
-    // Passes until the UPS reaches `level` (the driver reads its file once a second).
+    // Passes until the UPS reaches `level` (the driver reads its file once a second and needs a
+    // few seconds to leave its start-up wait; on a loaded two-core machine much longer).
     ValuesContent until(NutSource& source, Evaluator& evaluator, int level) {
         ValuesContent v;
-        for (int i = 0; i < 60; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
             Snapshot s;
             source.collect(s);
             v = evaluator.evaluate(s);
