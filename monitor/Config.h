@@ -1,6 +1,7 @@
 #pragma once
 // The service's settings: an INI file whose every entry has a default that suits common boards.
-// A bad line is reported (file and line) and leaves that entry at its default.
+// A bad line is reported (file and line) and leaves that entry at its default. Comments are
+// lines starting with ';' or '#', and " ;" after a value; a UTF-8 byte-order mark is skipped.
 #include <array>
 #include <optional>
 #include <string>
@@ -34,14 +35,20 @@ struct Config {
     std::vector<SensorRule> sensors;
     std::vector<std::string> errors;  // one line per bad config line
 
-    // The first rule matching the chip (by name or name@device) and the sensor (by name or
-    // label), or null.
+    // The rule matching the sensor (by name or label) whose chip is the most specific:
+    // name@device, then name, then "*"; null when none matches.
     const SensorRule* ruleFor(const std::string& chipName, const std::string& chipId,
                               const std::string& sensor, const std::string& label) const;
     bool ignored(const std::string& sensor, const std::string& label) const;
 
     static std::array<Limits, kItemCount> defaultLimits();
 };
+
+// A value as shown in a message: at most a line's worth, control bytes as "?", the length
+// of the whole when cut.
+std::string echoed(const std::string& value);
+// True when iconv converts between UTF-8 and the code page both ways.
+bool knownCodePage(const std::string& name);
 
 // Parses INI text; `file` names the source in error lines.
 Config parseConfig(const std::string& text, const std::string& file);
