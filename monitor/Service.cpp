@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "monitor/Simulation.h"
 
 namespace ver2::monitor {
@@ -12,10 +14,20 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      encoder_(config_.codepage),
+      encoder_(std::make_unique<Encoder>(config_.codepage)),
       sysfs_(options_.sysfs, config_),
-      tools_(options_.sysfs, config_) {
-    if (!options_.print) removeLeftovers(file());
+      tools_(options_.sysfs, config_, &err) {
+    if (options_.print) return;
+    if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
+        throw std::runtime_error(error);
+    dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
+}
+
+void Service::reload(Config config) {
+    auto encoder = std::make_unique<Encoder>(config.codepage);
+    config_ = std::move(config);  // the sources hold a reference to this same object
+    encoder_ = std::move(encoder);
+    lastBytes_.clear();  // written anew, in the new code page and limits
 }
 
 Snapshot Service::collect(Clock::time_point now) {
@@ -41,10 +53,18 @@ Snapshot Service::collect(Clock::time_point now) {
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     const Snapshot snapshot = collect(now);
-    const std::string bytes = render(evaluator_.evaluate(snapshot), encoder_);
+    const std::string bytes = render(evaluator_.evaluate(snapshot), *encoder_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
-    const bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    if (!options_.print && written_ && dir_.stamp(kValuesFileName) != written_) {
+        // Removed, replaced or edited by someone else: the panel must not show that file.
+        err_ << "ver2-monitor: " << file().string()
+             << " was changed, replaced or removed by another program; writing it again"
+             << std::endl;
+        written_.reset();  // said once per occurrence
+        due = true;
+    }
     if (!stale && bytes == lastBytes_ && !due) return false;
     if (!emit(bytes, stale)) return false;
     lastWrite_ = now;
@@ -55,10 +75,10 @@ bool Service::pass(Clock::time_point now) {
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << encoder_.decode(bytes) << std::flush;
+        out_ << encoder_->decode(bytes) << std::flush;
         return true;
     }
-    const std::string error = writeAtomically(file(), bytes);
+    const std::string error = dir_.write(kValuesFileName, bytes);
     if (!error.empty()) {
         if (error != lastError_) err_ << "ver2-monitor: " << error << std::endl;
         lastError_ = error;
@@ -71,8 +91,9 @@ bool Service::emit(const std::string& bytes, bool backdate) {
         clock_gettime(CLOCK_REALTIME, &times[0]);
         times[0].tv_sec -= 25 * 60;
         times[1] = times[0];
-        utimensat(AT_FDCWD, file().c_str(), times, 0);
+        utimensat(dir_.fd(), kValuesFileName, times, AT_SYMLINK_NOFOLLOW);
     }
+    written_ = dir_.stamp(kValuesFileName);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "monitor/Service.h"
@@ -107,12 +108,34 @@ TEST_F(Simulated, StaleWritesOnceWithAnOldTimeAndThenStopsWriting) {
 TEST_F(Simulated, UnchangedContentIsRewrittenOnlyAfterFiveMinutes) {
     auto s = service("healthy");
     ASSERT_TRUE(s->pass(t0));
-    std::filesystem::remove(file());
     EXPECT_FALSE(s->pass(t0 + 5s));
     EXPECT_FALSE(s->pass(t0 + 299s));
-    EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(s->pass(t0 + 300s));
-    EXPECT_TRUE(std::filesystem::exists(file()));
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Simulated, AFileRemovedReplacedOrEditedByAnotherIsWrittenAgainAtTheNextPass) {
+    auto s = service("healthy");
+    ASSERT_TRUE(s->pass(t0));
+    const std::string mine = slurp(file());
+    const std::function<void()> tamper[] = {
+        [&] { std::filesystem::remove(file()); },
+        [&] {  // an "all ok" file swapped in
+            dir.write("fake", "[MB_DIAG_CURRENT]\nIPC_FANS=1\nNO_OF_MESSAGES=0\n");
+            std::filesystem::rename(dir.path() / "fake", file());
+        },
+        [&] { std::ofstream(file(), std::ios::app) << "IPC_FANS=1\n"; },  // same file, edited
+    };
+    int n = 1;
+    for (const auto& change : tamper) {
+        change();
+        EXPECT_TRUE(s->pass(t0 + n * 5s)) << n;
+        EXPECT_EQ(slurp(file()), mine) << n;
+        EXPECT_FALSE(s->pass(t0 + n * 5s + 1s)) << n;  // and then left alone again
+        ++n;
+    }
+    EXPECT_NE(err.str().find("was changed, replaced or removed by another program"),
+              std::string::npos);
 }
 
 TEST_F(Simulated, UpsChargeFallsFromPassToPassUntilTheUpsFails) {

@@ -119,6 +119,80 @@ TEST_F(AtomicWrite, AMissingDirectoryIsAnErrorNotACrash) {
     EXPECT_NE(writeAtomically(dir.path() / "nowhere" / kValuesFileName, "x"), "");
 }
 
+// The output directory: refused where another user could put a file of their own there or
+// redirect the writes; created only as the last component of the path.
+TEST(OutputDirectory, IsRefusedWhereOthersCouldReplaceTheFileAndCreatedOnlyAtTheEnd) {
+    TempDir dir;
+    const auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 01777);  // like /tmp
+    std::filesystem::create_directory(dir.path() / "real");
+    std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    const struct {
+        std::filesystem::path path;
+        bool sharedAllowed;
+        const char* error;  // part of the message, or "" for accepted
+    } cases[] = {
+        {dir.path() / "new", false, ""},
+        {dir.path() / "new" / "", false, ""},  // already there now, with a trailing slash
+        {dir.path() / "missing" / "new", false, "its parent directory does not exist"},
+        {shared, false, "can be written by other users (mode 1777)"},
+        {shared, true, ""},
+        {dir.path() / "link", false, "is a symbolic link"},
+        {dir.path() / "link" / "", true, "is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        OutputDir out;
+        const std::string error = out.open(c.path, c.sharedAllowed);
+        if (*c.error)
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));  // no tree built
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);  // readable by the panel whatever the umask
+}
+
+TEST(OutputDirectory, ADirectoryOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+    TempDir dir;
+    const auto theirs = dir.path() / "theirs";
+    std::filesystem::create_directory(theirs);
+    chmod(theirs.c_str(), 0755);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    OutputDir out;
+    EXPECT_NE(out.open(theirs, false).find("belongs to user 65534"), std::string::npos);
+    OutputDir allowed;
+    EXPECT_EQ(allowed.open(theirs, true), "");
+}
+
+TEST(OutputDirectory, ASecondWriterIsRefusedAndWritesFollowTheDirectoryNotItsName) {
+    TempDir dir;
+    const auto out = dir.path() / "out";
+    OutputDir first;
+    ASSERT_EQ(first.open(out, false), "");
+    dir.write(std::string("out/.") + kValuesFileName + ".Ab12Cd", "first's");
+    {
+        OutputDir second;
+        EXPECT_EQ(second.open(out, false),
+                  "another ver2-monitor is already writing into " + out.string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(out / (std::string(".") + kValuesFileName + ".Ab12Cd")));
+    // The name now leads elsewhere: the file still goes into the directory that was opened.
+    std::filesystem::rename(out, dir.path() / "moved");
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", out);
+    ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
+    EXPECT_EQ(slurp(dir.path() / "moved" / kValuesFileName), "x\n");
+    EXPECT_TRUE(entries(dir.path() / "elsewhere").empty());
+    const auto stamp = first.stamp(kValuesFileName);
+    ASSERT_TRUE(stamp);
+    ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
+    EXPECT_NE(first.stamp(kValuesFileName), stamp);  // same bytes, another file
+}
+
 TEST(TempDirectory, IsTakenFromTempAsThePanelFormsItsPath) {
     ScopedEnv drive("VER2_DRIVE_C", "/srv/c");
     const struct {
