@@ -222,6 +222,8 @@ void SysfsSource::powerSupply(const std::string& entryName, Snapshot& out,
     const fs::path dir(entryName);
     const std::string type = readText(dir / "type").value_or("");
     if (type != "UPS" && type != "Battery") return;  // mains adapters and USB ports
+    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
+    if (readText(dir / "scope").value_or("") == "Device") return;
     if (fs::exists(dir / "present") && !isSet(dir / "present")) return;
     const std::string name = dir.filename().string();
     const auto status = readText(dir / "status");

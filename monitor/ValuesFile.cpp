@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 extern char** environ;
 
@@ -42,7 +43,48 @@ std::string convert(void* handle, std::string_view in, bool fromUtf8) {
     return out;
 }
 
+// Start of each character of UTF-8 text, and its end.
+std::vector<std::size_t> characterStarts(const std::string& s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The longest prefix of `text`, cut between characters, whose encoding fits `room` bytes; so
+// that a multi-byte code page never gets half a character.
+std::string fitPrefix(const std::string& text, const std::string& after, const Encoder& encoder,
+                      std::size_t room) {
+    const auto starts = characterStarts(text);
+    std::size_t lo = 0, hi = starts.size() - 1;  // characters kept
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (encoder.encode(text.substr(0, starts[mid]) + after).size() <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return encoder.encode(text.substr(0, starts[lo]) + after);
+}
+
 }  // namespace
+
+std::string fitMessage(const Message& m, const Encoder& encoder, std::size_t room) {
+    std::string text = m.text;
+    for (char& ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';  // one line per entry
+    std::string whole = encoder.encode(text);
+    if (whole.size() <= room) return whole;
+    // The label gives way first: "Very long sensor na...: 0 rpm, minimum 600 rpm".
+    const std::size_t labelBytes = std::min(m.labelBytes, text.size());
+    if (labelBytes > 0) {
+        const std::string rest = "..." + text.substr(labelBytes);
+        if (encoder.encode(rest).size() < room)
+            return fitPrefix(text.substr(0, labelBytes), rest, encoder, room);
+    }
+    return fitPrefix(text, "", encoder, room);
+}
 
 Encoder::Encoder(const std::string& codepage) {
     to_ = iconv_open(codepage.c_str(), "UTF-8");
@@ -76,12 +118,9 @@ std::string render(const ValuesContent& c, const Encoder& encoder) {
     if (c.charge) line("UPS_STATE_OF_CHARGE", std::to_string(*c.charge));
     line("NO_OF_MESSAGES", std::to_string(c.messages.size()));
     for (std::size_t n = 0; n < c.messages.size(); ++n) {
-        std::string text = c.messages[n].text;
-        for (char& ch : text)
-            if (ch == '\n' || ch == '\r') ch = ' ';  // one line per entry
-        std::string value = std::to_string(c.messages[n].symbol % 10) + encoder.encode(text);
-        if (value.size() > 254) value.resize(254);
-        line("MESSAGE_" + std::to_string(n + 1), value);
+        const Message& m = c.messages[n];
+        line("MESSAGE_" + std::to_string(n + 1),
+             std::to_string(m.symbol % 10) + fitMessage(m, encoder, 253));
     }
     return s;
 }

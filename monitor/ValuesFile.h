@@ -32,6 +32,10 @@ class Encoder {
 // and the messages, one "KEY=VALUE" line each. A message value (symbol and text) is cut to the
 // 254 bytes the panel reads.
 std::string render(const ValuesContent& content, const Encoder& encoder);
+// A message's text in the code page within `room` bytes: control characters become blanks;
+// when too long, its label is shortened (marked "...") and the reading and limit kept, and a
+// cut always falls between characters.
+std::string fitMessage(const Message& message, const Encoder& encoder, std::size_t room);
 
 // The directory from the environment variable "Temp" (exact name first, then any letter case),
 // mapped as the panel maps it ("\" to "/", a drive "X:" to $VER2_DRIVE_X, default "/").

@@ -291,5 +291,17 @@ TEST(PowerSupply, AbsentBatteryIsNoSource) {
     EXPECT_FALSE(status(Pass(fs)(), Item::Ups));
 }
 
+TEST(PowerSupply, APeripheralsBatteryIsNotTheUps) {
+    FakeSysfs fs;  // a wireless mouse, running low
+    fs.powerSupply(
+        "hidpp_battery_0",
+        {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"}, {"capacity", "5"}});
+    EXPECT_FALSE(status(Pass(fs)(), Item::Ups));
+    fs.powerSupply("ups0", {{"type", "UPS"}, {"scope", "System"}, {"capacity", "90"}});
+    const ValuesContent c = Pass(fs)();
+    EXPECT_EQ(status(c, Item::Ups), kOk);
+    EXPECT_EQ(c.charge, 90);
+}
+
 }  // namespace
 }  // namespace ver2::monitor::test

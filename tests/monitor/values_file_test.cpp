@@ -71,6 +71,62 @@ TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
     EXPECT_NE(file.find("MESSAGE_1=1" + std::string(253, 'x') + "\n"), std::string::npos);
 }
 
+// A valid UTF-8 text (no character cut in half).
+bool wholeCharacters(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(Render, ALongLabelIsCutAndTheReadingAndLimitKeptOnCharacterBoundaries) {
+    const std::string reading = ": 0 rpm, minimum 600 rpm";
+    const struct {
+        const char* codepage;
+        std::string label;
+        std::string expected;  // the message value written, in the code page
+    } cases[] = {
+        {"WINDOWS-1252", std::string(300, 'L'),
+         "2" + std::string(254 - 1 - 3 - reading.size(), 'L') + "..." + reading},
+        // Two bytes a character in UTF-8, cut between two of them.
+        {"UTF-8",
+         [] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += "\u00fc";
+             return s;
+         }(),
+         [&] {
+             std::string s = "2";
+             for (std::size_t i = 0; i < (254 - 1 - 3 - reading.size()) / 2; ++i) s += "\u00fc";
+             return s + "..." + reading;
+         }()},
+    };
+    for (const auto& c : cases) {
+        ValuesContent content;
+        content.messages = {{kSymError, c.label + reading, c.label.size()}};
+        const std::string file = render(content, Encoder(c.codepage));
+        const auto at = file.find("MESSAGE_1=") + 10;
+        const std::string value = file.substr(at, file.find('\n', at) - at);
+        EXPECT_EQ(value, c.expected) << c.codepage;
+        EXPECT_LE(value.size(), 254u);
+    }
+    // Text without a label to shorten (a notice) is cut between characters too.
+    ValuesContent notice;
+    std::string euros;
+    for (int i = 0; i < 100; ++i) euros += "\u20ac";  // three bytes each
+    notice.messages = {{kSymInfo, euros}};
+    const std::string file = render(notice, Encoder("UTF-8"));
+    const auto at = file.find("MESSAGE_1=") + 11;
+    const std::string text = file.substr(at, file.find('\n', at) - at);
+    EXPECT_EQ(text.size(), 252u);  // 84 whole characters; 253 would split one
+    EXPECT_TRUE(wholeCharacters(text));
+}
+
 class AtomicWrite : public ::testing::Test {
   protected:
     TempDir dir;
