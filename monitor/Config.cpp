@@ -191,8 +191,10 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c, Sens
     } else {
         for (int i = 0; i < kItemCount; ++i)
             if (section == kItemSections[i]) addLimits(keys, c.defaults[i]);
-        if (section == "harddisk")
+        if (section == "harddisk") {
             keys.emplace("smart_interval", seconds(c.smartInterval, 10, 86400));
+            keys.emplace("smart_dir", text(c.smartDir));
+        }
         if (section == "ups") keys.emplace("nut", text(c.nut));
     }
     return keys;

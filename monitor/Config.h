@@ -27,6 +27,7 @@ struct Config {
     std::string codepage = "WINDOWS-1252";
     int toolTimeout = 5;      // seconds before smartctl or upsc is killed
     int smartInterval = 300;  // seconds between SMART queries
+    std::string smartDir;     // files DISK.json of a SMART helper; empty: smartctl on PATH
     std::string nut;          // "ups@host"; empty: the first UPS upsc lists
     std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
     std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk

@@ -347,13 +347,41 @@ void ToolSource::report(const std::string& key, const std::string& text) {
     if (log_ && !text.empty()) *log_ << "ver2-monitor: " << text << std::endl;
 }
 
+namespace {
+
+// What the SMART helper last wrote for `disk`, as if smartctl had just said it; nothing when
+// the file is missing, not a plain file, or older than a stale verdict would be.
+ToolResult helperAnswer(const std::string& dir, const std::string& disk,
+                        std::chrono::seconds maxAge) {
+    ToolResult r;
+    const std::string path = dir + "/" + disk + ".json";
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return r;
+    struct stat st {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (1 << 20) &&
+        now.tv_sec - st.st_mtim.tv_sec <= maxAge.count()) {
+        r.started = true, r.exitCode = 0;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            r.output.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return r;
+}
+
+}  // namespace
+
 void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point now) {
     // The tools of this pass share one deadline, so their number does not lengthen the pass.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(config_.toolTimeout);
     std::vector<std::vector<std::string>> batch;
 
-    const auto smartctl = findOnPath("smartctl");
+    // From the helper's files when configured, else from smartctl run here.
+    const bool helper = !config_.smartDir.empty();
+    const auto smartctl = helper ? std::optional<std::string>("smartctl") : findOnPath("smartctl");
     const std::vector<std::string> names = smartctl ? diskNames() : std::vector<std::string>();
     if (!smartctl) diskCache_.clear(), seenDisks_.clear();
     const bool smartDue =
@@ -363,14 +391,20 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
         lastSmart_ = now;
         // "-n standby": a sleeping disk is not woken; it keeps its last verdict for a while.
         for (const std::string& n : names)
-            batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
+            if (!helper) batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
     }
     const std::size_t upsAt = batch.size();
     const auto upsc = findOnPath("upsc");
     if (upsc)
         batch.push_back(config_.nut.empty() ? std::vector<std::string>{*upsc, "-l"}
                                             : std::vector<std::string>{*upsc, config_.nut});
-    const std::vector<ToolResult> results = runTools(batch, deadline);
+    std::vector<ToolResult> results = runTools(batch, deadline);
+    const auto staleAfter = std::chrono::seconds(config_.smartInterval) * kSmartStaleIntervals;
+    if (helper && smartDue)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            results.insert(results.begin() + static_cast<long>(i),
+                           helperAnswer(config_.smartDir, names[i], staleAfter));
+    const std::size_t upsIndex = helper && smartDue ? upsAt + names.size() : upsAt;
 
     for (std::size_t i = 0; smartDue && i < names.size(); ++i) {
         const std::string& n = names[i];
@@ -380,14 +414,14 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
             seenDisks_.insert(n);
             report(n, "");
         } else if (!problem.empty()) {
-            report(n, "smartctl /dev/" + n + ": unexpected output (" + echoed(problem) +
+            report(n, (helper ? config_.smartDir + "/" + n + ".json" : "smartctl /dev/" + n) +
+                          ": unexpected output (" + echoed(problem) +
                           "); no verdict from this disk");
         } else if (results[i].timedOut) {
             report(n, "smartctl /dev/" + n + ": no answer within " +
                           std::to_string(config_.toolTimeout) + " s; no verdict from this disk");
         }
     }
-    const auto staleAfter = std::chrono::seconds(config_.smartInterval) * kSmartStaleIntervals;
     for (auto it = diskCache_.begin(); it != diskCache_.end();) {
         const std::string& n = it->first;
         if (!std::binary_search(names.begin(), names.end(), n)) {
@@ -408,7 +442,7 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
 
     if (!upsc) return;
     std::string ups = config_.nut;
-    std::string output = results[upsAt].output;
+    std::string output = results[upsIndex].output;
     if (ups.empty()) {  // the first UPS the local server knows, asked in the time left
         std::istringstream list(output);
         std::getline(list, ups);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
         "MBDiagValues.ini for the Ver2 diagnostics panel."};
     Options options;
-    std::string out, configPath, codepage;
+    std::string out, configPath, codepage, smartDir;
     int interval = 0;
     bool once = false;
     std::vector<std::string> scenarios = scenarioNames();
@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
                    std::string("Config file (default ") + kDefaultConfig + " when it exists)");
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
     app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
+    app.add_option("--smart-dir", smartDir,
+                   "SMART answers from the ver2-smart helper's files in DIR, not smartctl");
     app.add_flag("--allow-shared-out", options.sharedOut,
                  "Accept an output directory that other users own or can write to");
     try {
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
         for (const std::string& e : c.errors) std::cerr << "ver2-monitor: " << e << "\n";
         if (interval) c.interval = interval;
         if (!codepage.empty()) c.codepage = codepage;
+        if (!smartDir.empty()) c.smartDir = smartDir;
         return std::make_pair(c, path);
     };
     Config config = readConfig().first;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -164,6 +166,14 @@ TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps
     EXPECT_EQ(calls, std::vector<std::string>(2, "--json -n standby -H /dev/sda"));
 }
 
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A script on PATH standing in for a tool; `body` is shell.
 std::filesystem::path fakeTool(const TempDir& dir, const std::string& name,
                                const std::string& body) {
@@ -289,6 +299,35 @@ TEST_F(SmartPasses, AnOldVerdictIsNoCurrentAnswerAndAVanishedDiskIsAWarning) {
     EXPECT_EQ(s.notices[0].symbol, kSymWarning);
     EXPECT_EQ(s.notices[0].text, "Hard disk sdb is no longer found");
     EXPECT_EQ(pass(51s).notices.size(), 1u);  // between queries too
+}
+
+TEST_F(SmartPasses, TheHelpersFilesStandInForSmartctlAndAnOldFileIsNoAnswer) {
+    // The helper script as the timer runs it, with the smartctl stand-in, into its directory.
+    const auto answers = dir.path() / "answers";
+    std::filesystem::create_directory(answers);
+    answer(R"({"smart_status":{"passed":false}})");
+    dir.write("sys/block/loop0/size", "0\n");
+    const std::string command = "PATH=" + (dir.path() / "bin").string() + ":/usr/bin:/bin " +
+                                VER2_SOURCE_DIR "/monitor/ver2-smart " + answers.string() + " " +
+                                (dir.path() / "sys").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(entries(answers), (std::vector<std::string>{"sda.json", "sdb.json"}));
+
+    config.smartDir = answers.string();
+    fakeTool(dir, "smartctl", "exit 1\n");  // not run by the monitor in this mode
+    Snapshot s = pass(0s);
+    ASSERT_EQ(s.readings.size(), 2u);
+    EXPECT_EQ(s.readings[0].flagLevel, kFailure);
+    // sdb's file has not been renewed for longer than a stale verdict: no answer from it.
+    ver2::test::setAge(answers / "sdb.json", 31s);
+    s = pass(10s);
+    EXPECT_EQ(s.readings.size(), 2u);  // its last verdict is still current
+    s = pass(40s);
+    ASSERT_EQ(s.readings.size(), 1u);
+    EXPECT_EQ(s.readings[0].name, "Hard disk sda");
+    ASSERT_EQ(s.notices.size(), 1u);
+    EXPECT_EQ(s.notices[0].text, "Hard disk sdb: no current answer");
+    EXPECT_EQ(log.str(), "");
 }
 
 TEST_F(SmartPasses, HangingToolsShareOneTimeoutInsteadOfOneEach) {

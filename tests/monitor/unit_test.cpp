@@ -1,0 +1,65 @@
+// The shipped systemd units: valid for systemd's own checker, and hardened as documented.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "monitor/Tools.h"
+#include "tests/TestFiles.h"
+
+namespace ver2::monitor {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+const char* const kUnits[] = {"ver2-monitor.service", "ver2-smart.service", "ver2-smart.timer"};
+
+TEST(Units, PassSystemdAnalyzeVerify) {
+    const auto analyze = findOnPath("systemd-analyze");
+    if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
+    ver2::test::TempDir dir;
+    std::string names;
+    for (const char* unit : kUnits) {
+        // The programs where this build has them, as the checker wants them to exist.
+        std::string text = slurp(std::string(VER2_SOURCE_DIR "/monitor/") + unit);
+        text = std::regex_replace(text, std::regex("/usr/local/bin/ver2-monitor"),
+                                  VER2_BIN_DIR "/ver2-monitor");
+        text = std::regex_replace(text, std::regex("/usr/local/lib/ver2/ver2-smart"),
+                                  VER2_SOURCE_DIR "/monitor/ver2-smart");
+        dir.write(unit, text);
+        names += " " + (dir.path() / unit).string();
+    }
+    const std::string command = *analyze + " verify" + names + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) output += buf;
+    EXPECT_EQ(pclose(p), 0) << output;
+    EXPECT_EQ(output, "");
+}
+
+TEST(Units, TheMonitorHasNoCapabilityAndKeepsItsDirectoryOverARestart) {
+    const std::string unit = slurp(VER2_SOURCE_DIR "/monitor/ver2-monitor.service");
+    const auto has = [&unit](const char* line) {
+        return unit.find(std::string("\n") + line + "\n") != std::string::npos;
+    };
+    EXPECT_TRUE(has("RuntimeDirectoryPreserve=yes"));  // a restart must not delete the file
+    EXPECT_TRUE(has("CapabilityBoundingSet="));
+    EXPECT_TRUE(has("After=local-fs.target nut-server.service"));  // the UPS server, not a client
+    EXPECT_EQ(unit.find("AmbientCapabilities"), std::string::npos);
+    EXPECT_EQ(unit.find("SupplementaryGroups"), std::string::npos);
+    const std::string smart = slurp(VER2_SOURCE_DIR "/monitor/ver2-smart.service");
+    EXPECT_NE(smart.find("\nCapabilityBoundingSet=CAP_SYS_RAWIO CAP_SYS_ADMIN\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace ver2::monitor
