@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libgif-dev
   clang libclang-rt-14-dev
   time
+  systemd
 )
 
 missing=()
