@@ -91,7 +91,7 @@ namespace {
 // A setter takes the value text and returns an error text, empty when it was accepted.
 using Setter = std::function<std::string(const std::string&)>;
 
-constexpr const char* kEmpty = "no value (delete the line for the default)";
+constexpr const char* kEmpty = "no value";
 
 Setter number(std::optional<double>& out) {
     return [&out](const std::string& v) -> std::string {

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     if (explicitConfig && !std::filesystem::is_regular_file(configPath))
         return usage("cannot read the config file " + configPath);
     if (!codepage.empty() && !knownCodePage(codepage))
-        return usage("unknown code page '" + echoed(codepage) + "' (see iconv --list)");
+        return usage("--codepage: unknown code page '" + echoed(codepage) + "'");
     // The file named, else the default one when it exists, else the built-in defaults; the
     // command line's options win over the file, also after a reload.
     const auto readConfig = [&]() {
