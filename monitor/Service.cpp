@@ -16,7 +16,7 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       err_(err),
       encoder_(std::make_unique<Encoder>(config_.codepage)),
       sysfs_(options_.sysfs, config_),
-      tools_(options_.sysfs, config_, &err) {
+      toolSource_(options_.sysfs, config_, &err) {
     if (options_.print) return;
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
@@ -31,12 +31,6 @@ void Service::reload(Config config) {
 }
 
 Snapshot Service::collect(Clock::time_point now) {
-    if (options_.simulate.empty()) {
-        Snapshot s;
-        sysfs_.collect(s);
-        tools_.collect(s, now);
-        return s;
-    }
     std::string name = options_.simulate;
     if (name == "cycle") {
         const auto& names = scenarioNames();
@@ -50,9 +44,31 @@ Snapshot Service::collect(Clock::time_point now) {
     return simulate(name, step_++);
 }
 
+namespace {
+
+Snapshot joined(Snapshot a, const Snapshot& b) {
+    a.readings.insert(a.readings.end(), b.readings.begin(), b.readings.end());
+    a.notices.insert(a.notices.end(), b.notices.begin(), b.notices.end());
+    return a;
+}
+
+}  // namespace
+
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
-    const Snapshot snapshot = collect(now);
+    if (!options_.simulate.empty()) return write(now, collect(now));
+    // The machine's own files first, written at once with the tools' answers of the last pass,
+    // so that a slow tool does not hold back a fan failure; then the tools (all together, at
+    // most tool_timeout), and their answers are written as soon as they are in.
+    Snapshot machine;
+    sysfs_.collect(machine);
+    bool wrote = tools_ && write(now, joined(machine, *tools_));
+    tools_.emplace();
+    toolSource_.collect(*tools_, now);
+    return write(now, joined(std::move(machine), *tools_)) || wrote;
+}
+
+bool Service::write(Clock::time_point now, const Snapshot& snapshot) {
     const std::string bytes = render(evaluator_.evaluate(snapshot), *encoder_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);

@@ -46,7 +46,9 @@ class Service {
     const std::string& scenario() const { return scenario_; }
 
   private:
-    Snapshot collect(Clock::time_point now);
+    Snapshot collect(Clock::time_point now);  // of a simulated machine
+    // Evaluates and writes when the content changed or is due; true when it wrote.
+    bool write(Clock::time_point now, const Snapshot& snapshot);
     bool emit(const std::string& bytes, bool backdate);
 
     Options options_;
@@ -58,7 +60,8 @@ class Service {
     std::optional<OutputDir::Stamp> written_;  // the file as this service last left it
     Evaluator evaluator_;
     SysfsSource sysfs_;
-    ToolSource tools_;
+    ToolSource toolSource_;
+    std::optional<Snapshot> tools_;  // the tools' answers of the last pass
     std::optional<Clock::time_point> started_, lastWrite_;
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "monitor/Service.h"
 #include "monitor/Simulation.h"
 #include "tests/TestFiles.h"
+#include "tests/monitor/FakeSysfs.h"
 
 namespace ver2::monitor {
 namespace {
@@ -169,6 +172,53 @@ TEST_F(Simulated, CycleRunsThroughEveryScenarioAndWritesEachPhase) {
     struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_LT(std::time(nullptr) - st.st_mtime, 60);
+}
+
+// A slow tool does not hold back what the machine's own sensors say: a fan that stops is in
+// the file while smartctl is still being waited for.
+TEST(RealSources, AFanFailureIsWrittenWithoutWaitingForASlowTool) {
+    test::FakeSysfs fs;
+    const auto chip = fs.chip(0, "nct6798", "platform/nct6775.656",
+                              {{"fan1_input", "1200"}, {"fan1_min", "600"}});
+    ver2::test::TempDir dir;
+    const auto release = dir.path() / "release";
+    const auto script = dir.write(
+        "bin/smartctl",
+        "#!/bin/sh\nwhile [ ! -e " + release.string() +
+            " ]; do /bin/sleep 0.05; done\necho '{\"smart_status\":{\"passed\":true}}'\n");
+    chmod(script.c_str(), 0755);
+    std::filesystem::create_directories(fs.path() / "block/sda/device");
+    ver2::test::ScopedEnv path("PATH", (dir.path() / "bin").c_str());
+    Options o;
+    o.sysfs = fs.root();
+    o.outDir = dir.path() / "out";
+    Config config;
+    config.toolTimeout = 60;
+    std::ostringstream out, err;
+    Service service(o, config, out, err);
+    std::filesystem::path file = o.outDir / kValuesFileName;
+    const Service::Clock::time_point t0{};
+
+    dir.write("release", "");  // the first pass has all answers
+    ASSERT_TRUE(service.pass(t0));
+    EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
+    std::filesystem::remove(release);
+    fs.set(chip / "fan1_input", "0");
+    std::atomic<bool> done{false};
+    std::thread pass([&] {
+        service.pass(t0 + 300s);  // SMART is due again, and smartctl hangs
+        done = true;
+    });
+    bool seenEarly = false;
+    for (int i = 0; i < 2000 && !seenEarly; ++i) {
+        seenEarly = !done && slurp(file).find("IPC_FANS=3\n") != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    dir.write("release", "");
+    pass.join();
+    EXPECT_TRUE(seenEarly) << "the fan failure waited for smartctl";
+    EXPECT_NE(slurp(file).find("IPC_FANS=3\n"), std::string::npos);
+    EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
 }
 
 }  // namespace
