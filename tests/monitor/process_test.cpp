@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -146,7 +147,10 @@ TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {
     }
     dir.write("monitor.ini", "[general]\ntool_timeout = 60\n");
     Monitor m(dir, args(), bin);
-    ASSERT_TRUE(Monitor::until([&] { return slurp(pids).size() >= 8; }));  // all four started
+    ASSERT_TRUE(Monitor::until([&] {  // all four tools started: three disks and the UPS
+        const std::string p = slurp(pids);
+        return std::count(p.begin(), p.end(), '\n') >= 4;
+    }));
     const auto start = std::chrono::steady_clock::now();
     m.signal(SIGTERM);
     EXPECT_EQ(m.exitStatus(12s), 0) << m.log();  // well within the unit's TimeoutStopSec
