@@ -21,6 +21,8 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
     dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
+    if (!options_.textfileDir.empty())
+        metrics_ = std::make_unique<TextfileWriter>(options_.textfileDir, err_);
 }
 
 void Service::reload(Config config) {
@@ -56,22 +58,24 @@ Snapshot joined(Snapshot a, const Snapshot& b) {
 
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
-    if (!options_.simulate.empty()) return write(now, collect(now));
+    if (!options_.simulate.empty()) return write(now, collect(now), true);
     // The machine's own files first, written at once with the tools' answers of the last pass,
     // so that a slow tool does not hold back a fan failure; then the tools (all together, at
     // most tool_timeout), and their answers are written as soon as they are in.
     Snapshot machine;
     sysfs_.collect(machine);
-    bool wrote = tools_ && write(now, joined(machine, *tools_));
+    bool wrote = tools_ && write(now, joined(machine, *tools_), false);
     tools_.emplace();
     toolSource_.collect(*tools_, now);
-    return write(now, joined(std::move(machine), *tools_)) || wrote;
+    return write(now, joined(std::move(machine), *tools_), true) || wrote;
 }
 
-bool Service::write(Clock::time_point now, const Snapshot& snapshot) {
-    const std::string bytes = render(evaluator_.evaluate(snapshot), *encoder_);
+bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
+    const ValuesContent content = evaluator_.evaluate(snapshot);
+    const std::string bytes = render(content, *encoder_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
+    if (last) exportMetrics(content, stale);  // every pass, whatever becomes of the values file
     bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
     if (!options_.print && written_ && dir_.stamp(kValuesFileName) != written_) {
         // Removed, replaced or edited by someone else: the panel must not show that file.
@@ -113,11 +117,22 @@ bool Service::emit(const std::string& bytes, bool backdate) {
     return true;
 }
 
+void Service::exportMetrics(const ValuesContent& content, bool backdate) {
+    if (!metrics_) return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // The stale demonstration makes the monitor look silent to Prometheus too: 25 minutes old.
+    if (backdate) now.tv_sec -= 25 * 60, now.tv_nsec = 0;
+    const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    metrics_->write(renderMetrics(content, seconds),
+                    backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
+}
+
 int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {
     do {
         pass(Clock::now());
     } while (!once && !wait(std::chrono::seconds(config_.interval)));
-    return lastError_.empty() ? 0 : 1;
+    return lastError_.empty() && !(metrics_ && metrics_->failing()) ? 0 : 1;
 }
 
 }  // namespace ver2::monitor

@@ -12,6 +12,7 @@
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
 #include "monitor/Hwmon.h"
+#include "monitor/Metrics.h"
 #include "monitor/Tools.h"
 #include "monitor/ValuesFile.h"
 
@@ -24,6 +25,9 @@ struct Options {
     bool sharedOut = false;        // accept an outDir that other users can write to
     std::string simulate;          // a scenario name, "cycle", or empty for the real sources
     int dwell = 30;                // seconds each scenario lasts in the cycle
+
+    // Where "ver2.prom" goes for the node exporter; empty: not written.
+    std::filesystem::path textfileDir;
 };
 
 class Service {
@@ -47,9 +51,11 @@ class Service {
 
   private:
     Snapshot collect(Clock::time_point now);  // of a simulated machine
-    // Evaluates and writes when the content changed or is due; true when it wrote.
-    bool write(Clock::time_point now, const Snapshot& snapshot);
+    // Evaluates and writes when the content changed or is due; true when it wrote. `last`: the
+    // pass's final write, which also renews the metrics file.
+    bool write(Clock::time_point now, const Snapshot& snapshot, bool last);
     bool emit(const std::string& bytes, bool backdate);
+    void exportMetrics(const ValuesContent& content, bool backdate);
 
     Options options_;
     Config config_;
@@ -61,7 +67,8 @@ class Service {
     Evaluator evaluator_;
     SysfsSource sysfs_;
     ToolSource toolSource_;
-    std::optional<Snapshot> tools_;  // the tools' answers of the last pass
+    std::optional<Snapshot> tools_;            // the tools' answers of the last pass
+    std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
     std::optional<Clock::time_point> started_, lastWrite_;
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;

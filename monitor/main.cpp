@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     app.add_option("--config", configPath,
                    std::string("Config file (default ") + kDefaultConfig + " when it exists)");
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
+    app.add_option("--textfile", options.textfileDir,
+                   "Write ver2.prom for the node exporter's text-file collector into DIR");
     app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
     app.add_option("--smart-dir", smartDir,
                    "SMART answers from the ver2-smart helper's files in DIR, not smartctl");
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
         return std::make_pair(c, path);
     };
     Config config = readConfig().first;
+    if (options.textfileDir.empty()) options.textfileDir = config.textfileDir;
 
     if (!out.empty())
         options.outDir = out;

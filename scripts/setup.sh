@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   time
   systemd
+  prometheus prometheus-node-exporter
 )
 
 missing=()
@@ -25,6 +26,15 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # The plant test starts its own node exporter and Prometheus on 127.0.0.1; the daemons the
+  # packages start at install time (on every interface, ports 9100 and 9090) are not wanted
+  # on a build machine. Only the ones installed just now are stopped and disabled.
+  for unit in prometheus prometheus-node-exporter; do
+    if [[ " ${missing[*]} " == *" $unit "* ]] && command -v systemctl >/dev/null &&
+      [ -d /run/systemd/system ]; then
+      $sudo systemctl disable --now "$unit" >&2 2>/dev/null || true
+    fi
+  done
 fi
 
 build_dir=${VER2_BUILD_DIR:-build}
