@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "monitor/Tools.h"
@@ -19,6 +18,12 @@ std::string slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 const char* const kUnits[] = {"ver2-monitor.service", "ver2-smart.service", "ver2-smart.timer"};
 
 TEST(Units, PassSystemdAnalyzeVerify) {
@@ -29,10 +34,9 @@ TEST(Units, PassSystemdAnalyzeVerify) {
     for (const char* unit : kUnits) {
         // The programs where this build has them, as the checker wants them to exist.
         std::string text = slurp(std::string(VER2_SOURCE_DIR "/monitor/") + unit);
-        text = std::regex_replace(text, std::regex("/usr/local/bin/ver2-monitor"),
-                                  VER2_BIN_DIR "/ver2-monitor");
-        text = std::regex_replace(text, std::regex("/usr/local/lib/ver2/ver2-smart"),
-                                  VER2_SOURCE_DIR "/monitor/ver2-smart");
+        text = replaced(text, "/usr/local/bin/ver2-monitor", VER2_BIN_DIR "/ver2-monitor");
+        text =
+            replaced(text, "/usr/local/lib/ver2/ver2-smart", VER2_SOURCE_DIR "/monitor/ver2-smart");
         dir.write(unit, text);
         names += " " + (dir.path() / unit).string();
     }
