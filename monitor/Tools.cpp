@@ -381,17 +381,18 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
 
     // From the helper's files when configured, else from smartctl run here.
     const bool helper = !config_.smartDir.empty();
-    const auto smartctl = helper ? std::optional<std::string>("smartctl") : findOnPath("smartctl");
-    const std::vector<std::string> names = smartctl ? diskNames() : std::vector<std::string>();
-    if (!smartctl) diskCache_.clear(), seenDisks_.clear();
+    const auto smartctl = helper ? std::nullopt : findOnPath("smartctl");
+    const bool smart = helper || smartctl;
+    const std::vector<std::string> names = smart ? diskNames() : std::vector<std::string>();
+    if (!smart) diskCache_.clear(), seenDisks_.clear();
     const bool smartDue =
-        smartctl &&
-        (!lastSmart_ || now - *lastSmart_ >= std::chrono::seconds(config_.smartInterval));
+        smart && (!lastSmart_ || now - *lastSmart_ >= std::chrono::seconds(config_.smartInterval));
     if (smartDue) {
         lastSmart_ = now;
         // "-n standby": a sleeping disk is not woken; it keeps its last verdict for a while.
         for (const std::string& n : names)
-            if (!helper) batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
+            if (smartctl)
+                batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
     }
     const std::size_t upsAt = batch.size();
     const auto upsc = findOnPath("upsc");
