@@ -1,6 +1,6 @@
 #include "monitor/Config.h"
 
-#include <iconv.h>
+#include <fnmatch.h>
 
 #include <cerrno>
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+
+#include "platform/linux/CodePage.h"
 
 namespace ver2::monitor {
 namespace {
@@ -57,6 +59,12 @@ bool isText(const std::string& line) {
 
 }  // namespace
 
+int chipSpecificity(const std::string& chip) {
+    if (chip == "*") return 1;
+    if (chip.find('*') != std::string::npos || chip.find('-') == std::string::npos) return 2;
+    return 3;
+}
+
 std::string echoed(const std::string& value) {
     constexpr std::size_t kMax = 60;  // what fits a terminal line next to FILE:LINE
     std::string out;
@@ -74,16 +82,6 @@ std::string echoed(const std::string& value) {
     }
     if (i < value.size()) out += "... (" + std::to_string(value.size()) + " bytes)";
     return out;
-}
-
-bool knownCodePage(const std::string& name) {
-    const iconv_t to = iconv_open(name.c_str(), "UTF-8");
-    if (to == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(to);
-    const iconv_t from = iconv_open("UTF-8", name.c_str());
-    if (from == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(from);
-    return true;
 }
 
 namespace {
@@ -130,7 +128,8 @@ Setter text(std::string& out) {
 Setter codePage(std::string& out) {
     return [&out](const std::string& v) -> std::string {
         if (v.empty()) return kEmpty;
-        if (!knownCodePage(v)) return "unknown code page '" + echoed(v) + "' (see iconv --list)";
+        if (!CodePage::isKnown(v))
+            return "unknown code page '" + echoed(v) + "' (see iconv --list)";
         out = v;
         return "";
     };
@@ -184,6 +183,7 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c, Sens
         keys.emplace("refresh", seconds(c.refresh, 1, 1200));
         keys.emplace("codepage", codePage(c.codepage));
         keys.emplace("tool_timeout", seconds(c.toolTimeout, 1, 120));
+        keys.emplace("sensors_config", text(c.sensorsConfig));
     } else if (section == "prometheus") {
         keys.emplace("textfile_dir", text(c.textfileDir));
     } else if (section == "labels") {
@@ -211,11 +211,22 @@ std::string withoutComment(const std::string& value) {
     return trim(value);
 }
 
-// How closely a rule's chip names a chip: its name with device path, its name, or "*".
+// How closely a rule's chip names a chip: by name with device, by name, or as "*"; 0 when
+// it does not name it.
 int specificity(const SensorRule& r, const std::string& chipName, const std::string& chipId) {
-    if (equalsNoCase(r.chip, chipId)) return 3;
-    if (equalsNoCase(r.chip, chipName)) return 2;
-    return r.chip == "*" ? 1 : 0;
+    if (r.chip != "*" && !equalsNoCase(r.chip, chipId) && !equalsNoCase(r.chip, chipName)) return 0;
+    return equalsNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
+}
+
+// Whether the chip pattern `general` also covers the chip (or pattern) `specific`.
+bool covers(const std::string& general, const std::string& specific) {
+    if (general == "*") return true;
+    const std::string pattern =
+        general.find('-') == std::string::npos && general.find('*') == std::string::npos
+            ? general + "-*"
+            : general;
+    return fnmatch(pattern.c_str(), specific.c_str(), 0) == 0 ||
+           (specific.find('-') == std::string::npos && pattern == specific + "-*");
 }
 
 constexpr std::size_t kMaxErrors = 50;  // a binary file must not flood the journal
@@ -311,17 +322,28 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
                 for (std::size_t i = 0; i < c.sensors.size(); ++i)
                     if (c.sensors[i].chip == chip && c.sensors[i].sensor == sensor) ruleIndex = i;
                 if (ruleIndex == c.sensors.size()) {
-                    // A wildcard and a chip's own section for the same sensor: the chip's own
-                    // wins for that chip, in any order; say so, as the overlap is easy to miss.
+                    // Sections of different chips for one sensor, one chip pattern covering
+                    // the other: the more specific wins for the chips both match, in any
+                    // order; say so, as the overlap is easy to miss.
                     for (std::size_t i = 0; i < c.sensors.size(); ++i) {
                         const SensorRule& o = c.sensors[i];
-                        if (o.sensor != sensor || (o.chip == "*") == (chip == "*")) continue;
-                        const std::string& specific = chip == "*" ? o.chip : chip;
+                        if (o.sensor != sensor || o.chip == chip) continue;
+                        const int mine = chipSpecificity(chip), theirs = chipSpecificity(o.chip);
+                        const bool overlap = mine < theirs ? covers(chip, o.chip)
+                                             : mine > theirs
+                                                 ? covers(o.chip, chip)
+                                                 : covers(chip, o.chip) || covers(o.chip, chip);
+                        if (!overlap) continue;
+                        const std::string& specific = mine >= theirs ? chip : o.chip;
+                        const std::string& winner = mine > theirs   ? chip
+                                                    : theirs > mine ? o.chip
+                                                                    : o.chip;
                         fail("[sensor " + echoed(target) + "] and [sensor " +
                              echoed(o.chip + "/" + o.sensor) + "] (line " +
                              std::to_string(ruleLines[i]) + ") both match " + echoed(sensor) +
-                             " of " + echoed(specific) + "; there [sensor " + echoed(specific) +
-                             "/" + echoed(sensor) + "] wins, the wildcard does not apply");
+                             " of " + echoed(specific) + "; there [sensor " + echoed(winner) + "/" +
+                             echoed(sensor) + "] wins" +
+                             (mine == theirs ? " (the first one)" : ", the more specific"));
                     }
                     SensorRule r;
                     r.chip = chip, r.sensor = sensor;

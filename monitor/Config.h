@@ -25,11 +25,12 @@ struct Config {
     int interval = 5;   // seconds between passes
     int refresh = 300;  // rewrite an unchanged file at least this often
     std::string codepage = "WINDOWS-1252";
-    int toolTimeout = 5;      // seconds before smartctl or upsc is killed
-    int smartInterval = 300;  // seconds between SMART queries
-    std::string smartDir;     // files DISK.json of a SMART helper; empty: smartctl on PATH
-    std::string nut;          // "ups@host"; empty: the first UPS upsc lists
-    std::string textfileDir;  // [prometheus] textfile_dir: where "ver2.prom" goes
+    std::string textfileDir;    // [prometheus] textfile_dir: where "ver2.prom" goes
+    int toolTimeout = 5;        // seconds before smartctl is killed or upsd given up
+    int smartInterval = 300;    // seconds between SMART queries
+    std::string smartDir;       // files DISK.json of a SMART helper; empty: smartctl on PATH
+    std::string nut;            // "ups@host[:port]"; empty: the first UPS of the local upsd
+    std::string sensorsConfig;  // libsensors configuration; empty: the system's own
     std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
     std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk
     std::vector<std::string> ignore;  // labels or sensor names left out everywhere
@@ -46,11 +47,14 @@ struct Config {
     static std::array<Limits, kItemCount> defaultLimits();
 };
 
+// How specific a [sensor] section's chip is: 3 a chip's full name ("nct6798-isa-0290"), 2 a
+// pattern or a bare driver name ("nct6798-*", "*-isa-*", "nct6798"), 1 "*". Where several
+// sections match one sensor, the most specific wins; among equals, the first in the file.
+int chipSpecificity(const std::string& chip);
+
 // A value as shown in a message: at most a line's worth, control bytes as "?", the length
 // of the whole when cut.
 std::string echoed(const std::string& value);
-// True when iconv converts between UTF-8 and the code page both ways.
-bool knownCodePage(const std::string& name);
 
 // Parses INI text; `file` names the source in error lines.
 Config parseConfig(const std::string& text, const std::string& file);

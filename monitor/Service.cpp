@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "monitor/Notify.h"
 #include "monitor/Simulation.h"
 
 namespace ver2::monitor {
@@ -14,9 +15,11 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      encoder_(std::make_unique<Encoder>(config_.codepage)),
+      codePage_(std::make_unique<CodePage>(knownCodePage(config_.codepage))),
       sysfs_(options_.sysfs, config_),
-      toolSource_(options_.sysfs, config_, &err) {
+      toolSource_(options_.sysfs, config_, &err),
+      chips_(config_),
+      nut_(config_) {
     if (options_.print) return;
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
@@ -26,9 +29,9 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
 }
 
 void Service::reload(Config config) {
-    auto encoder = std::make_unique<Encoder>(config.codepage);
+    auto codePage = std::make_unique<CodePage>(knownCodePage(config.codepage));
     config_ = std::move(config);  // the sources hold a reference to this same object
-    encoder_ = std::move(encoder);
+    codePage_ = std::move(codePage);
     lastBytes_.clear();  // written anew, in the new code page and limits
 }
 
@@ -59,20 +62,23 @@ Snapshot joined(Snapshot a, const Snapshot& b) {
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     if (!options_.simulate.empty()) return write(now, collect(now), true);
-    // The machine's own files first, written at once with the tools' answers of the last pass,
-    // so that a slow tool does not hold back a fan failure; then the tools (all together, at
-    // most tool_timeout), and their answers are written as soon as they are in.
+    // The machine's own sensors first, written at once with the other sources' answers of the
+    // last pass, so that a slow smartctl or upsd does not hold back a fan failure; then SMART
+    // (all disks together, at most tool_timeout) and NUT, written as soon as they are in.
     Snapshot machine;
+    chips_.collect(machine);
+    for (const std::string& e : chips_.takeErrors()) err_ << "ver2-monitor: " << e << std::endl;
     sysfs_.collect(machine);
     bool wrote = tools_ && write(now, joined(machine, *tools_), false);
     tools_.emplace();
     toolSource_.collect(*tools_, now);
+    nut_.collect(*tools_);
     return write(now, joined(std::move(machine), *tools_), true) || wrote;
 }
 
 bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
     const ValuesContent content = evaluator_.evaluate(snapshot);
-    const std::string bytes = render(content, *encoder_);
+    const std::string bytes = render(content, *codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
     if (last) exportMetrics(content, stale);  // every pass, whatever becomes of the values file
@@ -95,7 +101,7 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << encoder_->decode(bytes) << std::flush;
+        out_ << codePage_->toUtf8(bytes) << std::flush;
         return true;
     }
     const std::string error = dir_.write(kValuesFileName, bytes);
@@ -128,9 +134,24 @@ void Service::exportMetrics(const ValuesContent& content, bool backdate) {
                     backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
 }
 
+std::vector<std::string> Service::sources() const {
+    const auto join = [](const std::vector<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+        return s.empty() ? std::string("none found") : s;
+    };
+    const auto smartctl = findOnPath("smartctl");
+    return {"sensor chips: " + join(chips_.found()),
+            "power supplies (" + options_.sysfs + "/class/power_supply): " + join(sysfs_.found()),
+            "smartctl: " + (smartctl ? *smartctl : std::string("not found on PATH")),
+            std::string("NUT: ") + (nut_.present() ? "" : "none found, ") + nut_.found()};
+}
+
 int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {
+    bool first = true;
     do {
         pass(Clock::now());
+        if (first) notifyReady(), first = false;  // systemd: the first file is in place
     } while (!once && !wait(std::chrono::seconds(config_.interval)));
     return lastError_.empty() && !(metrics_ && metrics_->failing()) ? 0 : 1;
 }

@@ -285,45 +285,6 @@ std::optional<Reading> parseSmart(const std::string& text, const std::string& di
     return r;
 }
 
-std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups,
-                                 const Config& config, std::vector<Notice>& notices) {
-    std::map<std::string, std::string> vars;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (const auto colon = line.find(": "); colon != std::string::npos)
-            vars[line.substr(0, colon)] = line.substr(colon + 2);
-    if (!vars.count("ups.status")) return std::nullopt;
-    std::istringstream flags(vars["ups.status"]);
-    std::vector<std::string> status{std::istream_iterator<std::string>(flags), {}};
-    const auto has = [&](const char* f) {
-        return std::find(status.begin(), status.end(), f) != status.end();
-    };
-
-    const SensorRule* rule = config.ruleFor("nut", "nut", ups, "");
-    Reading r;
-    r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
-    r.id = "nut/" + ups;
-    r.name = rule && rule->label ? *rule->label : "UPS";
-    if (vars.count("battery.charge")) {
-        char* end = nullptr;
-        const double v = std::strtod(vars["battery.charge"].c_str(), &end);
-        if (end != vars["battery.charge"].c_str()) r.value = v;
-    }
-    r.limits = config.defaults[int(Item::Ups)];
-    if (rule)
-        for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove,
-                       &Limits::failAbove, &Limits::hysteresis})
-            if (rule->limits.*f) r.limits.*f = rule->limits.*f;
-    if (has("LB"))
-        r.flagLevel = kFailure, r.flagText = "battery low, on battery";
-    else if (has("OB"))
-        r.flagLevel = kWarning, r.flagText = "on battery";
-    if (has("RB"))
-        notices.push_back(
-            {kSymMaintenance, "nut-rb " + ups, r.name + ": battery needs replacement"});
-    return r;
-}
-
 std::vector<std::string> ToolSource::diskNames() const {
     std::error_code ec;
     std::vector<std::string> names;
@@ -374,7 +335,7 @@ ToolResult helperAnswer(const std::string& dir, const std::string& disk,
 }  // namespace
 
 void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point now) {
-    // The tools of this pass share one deadline, so their number does not lengthen the pass.
+    // The queries of this pass share one deadline, so the number of disks does not lengthen it.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(config_.toolTimeout);
     std::vector<std::vector<std::string>> batch;
@@ -394,18 +355,12 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
             if (smartctl)
                 batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
     }
-    const std::size_t upsAt = batch.size();
-    const auto upsc = findOnPath("upsc");
-    if (upsc)
-        batch.push_back(config_.nut.empty() ? std::vector<std::string>{*upsc, "-l"}
-                                            : std::vector<std::string>{*upsc, config_.nut});
     std::vector<ToolResult> results = runTools(batch, deadline);
     const auto staleAfter = std::chrono::seconds(config_.smartInterval) * kSmartStaleIntervals;
     if (helper && smartDue)
         for (std::size_t i = 0; i < names.size(); ++i)
             results.insert(results.begin() + static_cast<long>(i),
                            helperAnswer(config_.smartDir, names[i], staleAfter));
-    const std::size_t upsIndex = helper && smartDue ? upsAt + names.size() : upsAt;
 
     for (std::size_t i = 0; smartDue && i < names.size(); ++i) {
         const std::string& n = names[i];
@@ -440,18 +395,6 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
         if (!std::binary_search(names.begin(), names.end(), n))
             out.notices.push_back(
                 {kSymWarning, "smart-gone " + n, "Hard disk " + n + " is no longer found"});
-
-    if (!upsc) return;
-    std::string ups = config_.nut;
-    std::string output = results[upsIndex].output;
-    if (ups.empty()) {  // the first UPS the local server knows, asked in the time left
-        std::istringstream list(output);
-        std::getline(list, ups);
-        if (ups.empty()) return;
-        output = runTools({{*upsc, ups}}, deadline).front().output;
-    }
-    if (auto r = parseUpsc(output, ups, config_, out.notices))
-        out.readings.push_back(std::move(*r));
 }
 
 }  // namespace ver2::monitor

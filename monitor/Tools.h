@@ -1,7 +1,8 @@
 #pragma once
-// The two optional outside tools: smartctl for disk health and upsc for Network UPS Tools.
-// They run as plain child processes (no shell), only when installed, each in its own process
-// group, and the whole group is killed when they take longer than the time limit.
+// The optional outside tool smartctl, for disk health. It runs as a plain child process (no
+// shell), only when installed, in its own process group, and the whole group is killed when it
+// takes longer than the time limit. (Network UPS Tools are asked through their client library:
+// monitor/Nut.h.)
 #include <chrono>
 #include <map>
 #include <optional>
@@ -37,10 +38,6 @@ std::vector<ToolResult> runTools(const std::vector<std::vector<std::string>>& ar
 // smartctl writes gives no verdict either, and `problem` says which field it was.
 std::optional<Reading> parseSmart(const std::string& json, const std::string& disk,
                                   std::string* problem = nullptr);
-// Reading of one UPS from `upsc` output ("key: value" lines); a maintenance notice is added to
-// `notices` when the UPS asks for a new battery.
-std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups,
-                                 const Config& config, std::vector<Notice>& notices);
 
 // A verdict older than this many SMART intervals is no current answer.
 inline constexpr int kSmartStaleIntervals = 3;
@@ -50,8 +47,8 @@ class ToolSource {
     // `log` receives problems with a tool's output, each once until it clears.
     ToolSource(std::string sysfsRoot, const Config& config, std::ostream* log = nullptr)
         : root_(std::move(sysfsRoot)), config_(config), log_(log) {}
-    // SMART is asked at most every `smartInterval` seconds, measured from `now`. All tools of
-    // one call run at the same time and together take at most `toolTimeout` seconds.
+    // SMART is asked at most every `smartInterval` seconds, measured from `now`. All disks are
+    // asked at the same time and together take at most `toolTimeout` seconds.
     void collect(Snapshot& out, std::chrono::steady_clock::time_point now);
 
   private:

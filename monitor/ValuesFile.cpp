@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,33 +13,18 @@
 #include <stdexcept>
 #include <vector>
 
-extern char** environ;
+#include "platform/linux/LinuxServices.h"
+#include "platform/linux/PathMapper.h"
 
 namespace ver2::monitor {
-namespace {
 
-std::string convert(void* handle, std::string_view in, bool fromUtf8) {
-    auto cd = static_cast<iconv_t>(handle);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char buf[512];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        const size_t rc = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
-        // Not representable or not valid: one "?" for the whole character, then go on.
-        out += '?';
-        size_t skip = 1;
-        if (fromUtf8)
-            while (skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
-        src += skip, left -= skip;
-    }
-    return out;
+std::string knownCodePage(const std::string& name) {
+    if (!CodePage::isKnown(name))
+        throw std::runtime_error("unknown code page '" + name + "' (see iconv --list)");
+    return name;
 }
+
+namespace {
 
 // Start of each character of UTF-8 text, and its end.
 std::vector<std::size_t> characterStarts(const std::string& s) {
@@ -54,61 +37,39 @@ std::vector<std::size_t> characterStarts(const std::string& s) {
 
 // The longest prefix of `text`, cut between characters, whose encoding fits `room` bytes; so
 // that a multi-byte code page never gets half a character.
-std::string fitPrefix(const std::string& text, const std::string& after, const Encoder& encoder,
+std::string fitPrefix(const std::string& text, const std::string& after, const CodePage& codePage,
                       std::size_t room) {
     const auto starts = characterStarts(text);
     std::size_t lo = 0, hi = starts.size() - 1;  // characters kept
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (encoder.encode(text.substr(0, starts[mid]) + after).size() <= room)
+        if (codePage.fromUtf8(text.substr(0, starts[mid]) + after).size() <= room)
             lo = mid;
         else
             hi = mid - 1;
     }
-    return encoder.encode(text.substr(0, starts[lo]) + after);
+    return codePage.fromUtf8(text.substr(0, starts[lo]) + after);
 }
 
 }  // namespace
 
-std::string fitMessage(const Message& m, const Encoder& encoder, std::size_t room) {
+std::string fitMessage(const Message& m, const CodePage& codePage, std::size_t room) {
     std::string text = m.text;
     for (char& ch : text)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';  // one line per entry
-    std::string whole = encoder.encode(text);
+    std::string whole = codePage.fromUtf8(text);
     if (whole.size() <= room) return whole;
     // The label gives way first: "Very long sensor na...: 0 rpm, minimum 600 rpm".
     const std::size_t labelBytes = std::min(m.labelBytes, text.size());
     if (labelBytes > 0) {
         const std::string rest = "..." + text.substr(labelBytes);
-        if (encoder.encode(rest).size() < room)
-            return fitPrefix(text.substr(0, labelBytes), rest, encoder, room);
+        if (codePage.fromUtf8(rest).size() < room)
+            return fitPrefix(text.substr(0, labelBytes), rest, codePage, room);
     }
-    return fitPrefix(text, "", encoder, room);
+    return fitPrefix(text, "", codePage, room);
 }
 
-Encoder::Encoder(const std::string& codepage) {
-    to_ = iconv_open(codepage.c_str(), "UTF-8");
-    from_ = iconv_open("UTF-8", codepage.c_str());
-    if (to_ == reinterpret_cast<void*>(-1) || from_ == reinterpret_cast<void*>(-1)) {
-        if (to_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(to_));
-        if (from_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(from_));
-        throw std::runtime_error("unknown code page '" + codepage + "' (see iconv --list)");
-    }
-}
-
-Encoder::~Encoder() {
-    iconv_close(static_cast<iconv_t>(to_));
-    iconv_close(static_cast<iconv_t>(from_));
-}
-
-std::string Encoder::encode(std::string_view utf8) const {
-    return convert(to_, utf8, true);
-}
-std::string Encoder::decode(std::string_view bytes) const {
-    return convert(from_, bytes, false);
-}
-
-std::string render(const ValuesContent& c, const Encoder& encoder) {
+std::string render(const ValuesContent& c, const CodePage& codePage) {
     std::string s = std::string("[") + kSection + "]\n";
     const auto line = [&s](const std::string& key, const std::string& value) {
         s += key + "=" + value + "\n";
@@ -120,26 +81,15 @@ std::string render(const ValuesContent& c, const Encoder& encoder) {
     for (std::size_t n = 0; n < c.messages.size(); ++n) {
         const Message& m = c.messages[n];
         line("MESSAGE_" + std::to_string(n + 1),
-             std::to_string(m.symbol % 10) + fitMessage(m, encoder, 253));
+             std::to_string(m.symbol % 10) + fitMessage(m, codePage, 253));
     }
     return s;
 }
 
 std::optional<std::filesystem::path> tempDirectory() {
-    const char* value = std::getenv("Temp");
-    if (!value)
-        for (char** e = environ; *e && !value; ++e)
-            if (strncasecmp(*e, "Temp=", 5) == 0) value = *e + 5;
-    if (!value || !*value) return std::nullopt;
-    std::string p = value;
-    for (char& ch : p)
-        if (ch == '\\') ch = '/';
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-        const std::string var = std::string("VER2_DRIVE_") + char(std::toupper(p[0]));
-        const char* drive = std::getenv(var.c_str());
-        p = std::string(drive && *drive ? drive : "/") + "/" + p.substr(2);
-    }
-    return std::filesystem::path(p).lexically_normal();
+    const std::optional<std::string> value = LinuxEnvironment().get("Temp");
+    if (!value || value->empty()) return std::nullopt;
+    return std::filesystem::path(toNativePath(*value)).lexically_normal();
 }
 
 namespace {

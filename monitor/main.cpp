@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
         "MBDiagValues.ini for the Ver2 diagnostics panel."};
     Options options;
-    std::string out, configPath, codepage, smartDir;
+    std::string out, configPath, codepage, smartDir, sensorsConfig;
     int interval = 0;
     bool once = false;
     std::vector<std::string> scenarios = scenarioNames();
@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
     app.add_option("--textfile", options.textfileDir,
                    "Write ver2.prom for the node exporter's text-file collector into DIR");
-    app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
+    app.add_option("--sysfs", options.sysfs,
+                   "Root of the sysfs tree for power supplies and disks (default /sys)");
+    app.add_option("--sensors-config", sensorsConfig,
+                   "libsensors configuration instead of /etc/sensors3.conf and /etc/sensors.d");
     app.add_option("--smart-dir", smartDir,
                    "SMART answers from the ver2-smart helper's files in DIR, not smartctl");
     app.add_flag("--allow-shared-out", options.sharedOut,
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
     const bool explicitConfig = !configPath.empty();
     if (explicitConfig && !std::filesystem::is_regular_file(configPath))
         return usage("cannot read the config file " + configPath);
-    if (!codepage.empty() && !knownCodePage(codepage))
+    if (!codepage.empty() && !ver2::CodePage::isKnown(codepage))
         return usage("--codepage: unknown code page '" + echoed(codepage) + "'");
     // The file named, else the default one when it exists, else the built-in defaults; the
     // command line's options win over the file, also after a reload.
@@ -77,10 +80,12 @@ int main(int argc, char** argv) {
         if (interval) c.interval = interval;
         if (!codepage.empty()) c.codepage = codepage;
         if (!smartDir.empty()) c.smartDir = smartDir;
+        if (!sensorsConfig.empty()) c.sensorsConfig = sensorsConfig;
         return std::make_pair(c, path);
     };
     Config config = readConfig().first;
     if (options.textfileDir.empty()) options.textfileDir = config.textfileDir;
+    if (!sensorsConfig.empty()) config.sensorsConfig = sensorsConfig;
 
     if (!out.empty())
         options.outDir = out;
@@ -138,7 +143,11 @@ int main(int argc, char** argv) {
                       << config.interval << " s"
                       << (options.simulate.empty() ? "" : " (simulated: " + options.simulate + ")")
                       << std::endl;
-        return service.run(once, wait);
+        const int rc = service.run(once, wait);
+        if (once && options.print && options.simulate.empty())
+            for (const std::string& line : service.sources())
+                std::cerr << "ver2-monitor: " << line << "\n";
+        return rc;
     } catch (const std::exception& e) {
         std::cerr << "ver2-monitor: " << e.what() << "\n";
         return 2;

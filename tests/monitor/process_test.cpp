@@ -98,13 +98,10 @@ class MonitorProcess : public ::testing::Test {
     std::filesystem::path config = dir.path() / "monitor.ini";
     std::string bin = (dir.path() / "bin").string();
     void SetUp() override {
-        // One chip with one temperature of 70 °C and no limits of its own.
-        dir.write("sys/devices/platform/t/hwmon/hwmon0/name", "acpitz\n");
-        dir.write("sys/devices/platform/t/hwmon/hwmon0/temp1_input", "70000\n");
-        std::filesystem::create_directories(dir.path() / "sys/class/hwmon");
-        std::filesystem::create_directory_symlink(
-            dir.path() / "sys/devices/platform/t/hwmon/hwmon0",
-            dir.path() / "sys/class/hwmon/hwmon0");
+        // A UPS at 70 % charge, on mains.
+        dir.write("sys/class/power_supply/ups0/type", "UPS\n");
+        dir.write("sys/class/power_supply/ups0/status", "Charging\n");
+        dir.write("sys/class/power_supply/ups0/capacity", "70\n");
         std::filesystem::create_directories(bin);
     }
     std::string file() const { return slurp(out / "MBDiagValues.ini"); }
@@ -118,19 +115,19 @@ class MonitorProcess : public ::testing::Test {
 };
 
 TEST_F(MonitorProcess, SighupReloadsTheConfigAndABrokenOneKeepsTheConfigInUse) {
-    dir.write("monitor.ini", "[general]\ninterval = 1\n[temperature]\nwarn_above = 80\n");
+    dir.write("monitor.ini", "[general]\ninterval = 1\n[ups]\nwarn_below = 50\n");
     Monitor m(dir, args(), bin);
-    ASSERT_TRUE(fileHas("IPC_TEMP=1\n")) << m.log();
-    dir.write("monitor.ini", "[general]\ninterval = 1\n[temperature]\nwarn_above = 60\n");
+    ASSERT_TRUE(fileHas("UPS_WORKING=1\n")) << m.log();
+    dir.write("monitor.ini", "[general]\ninterval = 1\n[ups]\nwarn_below = 80\n");
     m.signal(SIGHUP);
     ASSERT_TRUE(m.logs("configuration reloaded from " + config.string())) << m.log();
-    EXPECT_TRUE(fileHas("IPC_TEMP=2\n"));
-    dir.write("monitor.ini", "[general]\ninterval = 1\n[temperature]\nwarn_above = hot\n");
+    EXPECT_TRUE(fileHas("UPS_WORKING=2\n"));
+    dir.write("monitor.ini", "[general]\ninterval = 1\n[ups]\nwarn_below = hot\n");
     m.signal(SIGHUP);
     ASSERT_TRUE(m.logs("has errors; the configuration in use is kept")) << m.log();
-    EXPECT_NE(m.log().find(config.string() + ":4: warn_above: 'hot'"), std::string::npos);
+    EXPECT_NE(m.log().find(config.string() + ":4: warn_below: 'hot'"), std::string::npos);
     std::this_thread::sleep_for(1500ms);  // a pass with the kept configuration
-    EXPECT_NE(file().find("IPC_TEMP=2\n"), std::string::npos);
+    EXPECT_NE(file().find("UPS_WORKING=2\n"), std::string::npos);
     m.signal(SIGTERM);
     EXPECT_EQ(m.exitStatus(), 0) << m.log();
 }
@@ -139,23 +136,20 @@ TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {
     for (const char* disk : {"sda", "sdb", "sdc"})
         dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
     const auto pids = dir.path() / "pids";
-    for (const char* tool : {"smartctl", "upsc"}) {
-        const auto script =
-            dir.write(std::string("bin/") + tool,
-                      "#!/bin/sh\n/bin/sleep 1000 &\necho $! >> " + pids.string() + "\nwait\n");
-        chmod(script.c_str(), 0755);
-    }
+    const auto script = dir.write(
+        "bin/smartctl", "#!/bin/sh\n/bin/sleep 1000 &\necho $! >> " + pids.string() + "\nwait\n");
+    chmod(script.c_str(), 0755);
     dir.write("monitor.ini", "[general]\ntool_timeout = 60\n");
     Monitor m(dir, args(), bin);
-    ASSERT_TRUE(Monitor::until([&] {  // all four tools started: three disks and the UPS
+    ASSERT_TRUE(Monitor::until([&] {  // all three disks are being asked
         const std::string p = slurp(pids);
-        return std::count(p.begin(), p.end(), '\n') >= 4;
+        return std::count(p.begin(), p.end(), '\n') >= 3;
     }));
     const auto start = std::chrono::steady_clock::now();
     m.signal(SIGTERM);
     EXPECT_EQ(m.exitStatus(12s), 0) << m.log();  // well within the unit's TimeoutStopSec
     EXPECT_LT(std::chrono::steady_clock::now() - start, 12s);
-    EXPECT_NE(file().find("IPC_TEMP=1\n"), std::string::npos);  // the pass still wrote
+    EXPECT_NE(file().find("UPS_WORKING=1\n"), std::string::npos);  // the pass still wrote
     std::istringstream in(slurp(pids));
     for (pid_t pid; in >> pid;)
         EXPECT_TRUE(Monitor::until(
@@ -174,7 +168,7 @@ TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {
 TEST_F(MonitorProcess, ASecondInstanceAndAMissingParentAreRefusedBadConfigLinesAreNot) {
     dir.write("monitor.ini", "[general]\ninterval = 1\ncodepage = KLINGON-8\n");
     Monitor first(dir, args(), bin);
-    ASSERT_TRUE(fileHas("IPC_TEMP=1\n")) << first.log();
+    ASSERT_TRUE(fileHas("UPS_WORKING=1\n")) << first.log();
     EXPECT_NE(first.log().find(config.string() + ":3: codepage: unknown code page 'KLINGON-8'"),
               std::string::npos)
         << first.log();
@@ -183,7 +177,7 @@ TEST_F(MonitorProcess, ASecondInstanceAndAMissingParentAreRefusedBadConfigLinesA
     EXPECT_NE(second.log().find("another ver2-monitor is already writing into " + out.string()),
               std::string::npos)
         << second.log();
-    EXPECT_TRUE(fileHas("IPC_TEMP=1\n"));  // the first one's file is untouched
+    EXPECT_TRUE(fileHas("UPS_WORKING=1\n"));  // the first one's file is untouched
     first.signal(SIGTERM);
     EXPECT_EQ(first.exitStatus(), 0);
 

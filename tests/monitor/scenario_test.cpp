@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -51,8 +55,8 @@ const struct {
     {"many-messages",
      "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_VOLTAGE=3\nIPC_CMOS_BAT=2\nIPC_HARDDISK=2\nIPC_TEMP=2\n"
      "UPS_WORKING=2\nUPS_STATE_OF_CHARGE=35\nNO_OF_MESSAGES=9\n"
-     "MESSAGE_1=3Sensor chip it87 (platform/it87.2608) is no longer found\n"
-     "MESSAGE_2=3Sensor chip acpitz (LNXTHERM:00) is no longer found\n"
+     "MESSAGE_1=3Sensor chip it8728-isa-0a30 is no longer found\n"
+     "MESSAGE_2=3Sensor chip acpitz-acpi-0 is no longer found\n"
      "MESSAGE_3=4CMOS battery: 2.65 V, minimum 2.80 V\n"
      "MESSAGE_4=4UPS: battery needs replacement\n"
      "MESSAGE_5=1Hard disk sda: 8 reallocated sectors\n"
@@ -174,12 +178,58 @@ TEST_F(Simulated, CycleRunsThroughEveryScenarioAndWritesEachPhase) {
     EXPECT_LT(std::time(nullptr) - st.st_mtime, 60);
 }
 
-// A slow tool does not hold back what the machine's own sensors say: a fan that stops is in
-// the file while smartctl is still being waited for.
-TEST(RealSources, AFanFailureIsWrittenWithoutWaitingForASlowTool) {
+TEST_F(Simulated, SystemdIsToldOnceTheFirstFileIsWritten) {
+    const auto socketPath = dir.path() / "notify";
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ver2::test::ScopedEnv env("NOTIFY_SOCKET", socketPath.c_str());
+    auto s = service("healthy");
+    bool fileThere = false;
+    int waits = 0;
+    s->run(false, [&](std::chrono::seconds) {
+        fileThere = fileThere || std::filesystem::exists(file());
+        return ++waits == 2;  // two passes
+    });
+    char buf[256] = {};
+    const ssize_t n = recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT);
+    char more[16];  // told once, not at every pass
+    const ssize_t again = recv(fd, more, sizeof more, MSG_DONTWAIT);
+    close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, std::size_t(n)), "READY=1");
+    EXPECT_TRUE(fileThere);
+    EXPECT_LT(again, 1);
+}
+
+TEST(RealSources, APassTellsWhichSourcesItFoundAndWhichNot) {
+    ver2::test::TempDir sys, out;
+    sys.write("class/power_supply/ups0/type", "UPS\n");
+    sys.write("class/power_supply/ups0/capacity", "90\n");
+    ver2::test::ScopedEnv path("PATH", out.path().c_str());  // no smartctl here
+    Options o;
+    o.sysfs = sys.str();
+    o.print = true;
+    std::ostringstream text, err;
+    Service s(o, Config{}, text, err);
+    s.pass(Service::Clock::time_point{});
+    const auto lines = s.sources();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("sensor chips: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "power supplies (" + sys.str() + "/class/power_supply): UPS ups0");
+    EXPECT_EQ(lines[2], "smartctl: not found on PATH");
+    EXPECT_EQ(lines[3].rfind("NUT: ", 0), 0u) << lines[3];
+    EXPECT_NE(text.str().find("UPS_STATE_OF_CHARGE=90"), std::string::npos);
+}
+
+// A slow tool does not hold back what the machine's own sensors say: a UPS that goes on
+// battery is in the file while smartctl is still being waited for.
+TEST(RealSources, AMachineSensorIsWrittenWithoutWaitingForASlowTool) {
     test::FakeSysfs fs;
-    const auto chip = fs.chip(0, "nct6798", "platform/nct6775.656",
-                              {{"fan1_input", "1200"}, {"fan1_min", "600"}});
+    fs.powerSupply("ups0", {{"type", "UPS"}, {"status", "Charging"}, {"capacity", "90"}});
     ver2::test::TempDir dir;
     const auto release = dir.path() / "release";
     const auto script = dir.write(
@@ -203,7 +253,7 @@ TEST(RealSources, AFanFailureIsWrittenWithoutWaitingForASlowTool) {
     ASSERT_TRUE(service.pass(t0));
     EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
     std::filesystem::remove(release);
-    fs.set(chip / "fan1_input", "0");
+    fs.set(fs.path() / "class/power_supply/ups0/status", "Discharging");
     std::atomic<bool> done{false};
     std::thread pass([&] {
         service.pass(t0 + 300s);  // SMART is due again, and smartctl hangs
@@ -211,13 +261,13 @@ TEST(RealSources, AFanFailureIsWrittenWithoutWaitingForASlowTool) {
     });
     bool seenEarly = false;
     for (int i = 0; i < 2000 && !seenEarly; ++i) {
-        seenEarly = !done && slurp(file).find("IPC_FANS=3\n") != std::string::npos;
+        seenEarly = !done && slurp(file).find("UPS_WORKING=2\n") != std::string::npos;
         std::this_thread::sleep_for(10ms);
     }
     dir.write("release", "");
     pass.join();
-    EXPECT_TRUE(seenEarly) << "the fan failure waited for smartctl";
-    EXPECT_NE(slurp(file).find("IPC_FANS=3\n"), std::string::npos);
+    EXPECT_TRUE(seenEarly) << "the UPS warning waited for smartctl";
+    EXPECT_NE(slurp(file).find("UPS_WORKING=2\n"), std::string::npos);
     EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
 }
 

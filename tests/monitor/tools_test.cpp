@@ -88,26 +88,6 @@ TEST(Smart, VerdictsAreTakenFromTheJsonOutput) {
     }
 }
 
-TEST(Upsc, OnBatteryLowBatteryAndReplaceBatteryAreRead) {
-    const Config config;
-    std::vector<Notice> notices;
-    auto r =
-        parseUpsc("battery.charge: 47\nups.status: OB DISCHRG\n", "ups@localhost", config, notices);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->value, 47);
-    EXPECT_EQ(r->flagLevel, kWarning);
-    EXPECT_TRUE(r->charge);
-    r = parseUpsc("battery.charge: 9\nups.status: OB LB RB\n", "ups@localhost", config, notices);
-    EXPECT_EQ(r->flagLevel, kFailure);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].symbol, kSymMaintenance);
-    EXPECT_EQ(notices[0].text, "UPS: battery needs replacement");
-    r = parseUpsc("ups.status: OL\n", "ups@localhost", config, notices);
-    EXPECT_EQ(r->flagLevel, kOk);
-    EXPECT_FALSE(r->value);  // no charge reported: none invented
-    EXPECT_FALSE(parseUpsc("Error: Unknown UPS\n", "x@y", config, notices));
-}
-
 TEST(RunTool, CapturesOutputAndExitCodeWithoutAShell) {
     const auto echo = findOnPath("echo");
     ASSERT_TRUE(echo);
@@ -334,11 +314,10 @@ TEST_F(SmartPasses, HangingToolsShareOneTimeoutInsteadOfOneEach) {
     for (const char* disk : {"sdc", "sdd"})
         dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
     fakeTool(dir, "smartctl", "/bin/sleep 60\n");
-    fakeTool(dir, "upsc", "/bin/sleep 60\n");
     config.toolTimeout = 1;
     const auto start = std::chrono::steady_clock::now();
     pass(0s);
-    // Five tools that never answer: about one timeout, where one after the other took five.
+    // Four disks that never answer: about one timeout, where one after the other took four.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
