@@ -24,19 +24,23 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-const char* const kUnits[] = {"ver2-monitor.service", "ver2-smart.service", "ver2-smart.timer"};
+// The sources (templates where the build names the programs) and the units they become.
+const struct {
+    const char *source, *unit;
+} kUnits[] = {{"ver2-monitor.service.in", "ver2-monitor.service"},
+              {"ver2-smart.service.in", "ver2-smart.service"},
+              {"ver2-smart.timer", "ver2-smart.timer"}};
 
 TEST(Units, PassSystemdAnalyzeVerify) {
     const auto analyze = findOnPath("systemd-analyze");
     if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
     ver2::test::TempDir dir;
     std::string names;
-    for (const char* unit : kUnits) {
+    for (const auto& [source, unit] : kUnits) {
         // The programs where this build has them, as the checker wants them to exist.
-        std::string text = slurp(std::string(VER2_SOURCE_DIR "/monitor/") + unit);
-        text = replaced(text, "/usr/local/bin/ver2-monitor", VER2_BIN_DIR "/ver2-monitor");
-        text =
-            replaced(text, "/usr/local/lib/ver2/ver2-smart", VER2_SOURCE_DIR "/monitor/ver2-smart");
+        std::string text = slurp(std::string(VER2_SOURCE_DIR "/monitor/") + source);
+        text = replaced(text, "@VER2_MONITOR_PROGRAM@", VER2_BIN_DIR "/ver2-monitor");
+        text = replaced(text, "@VER2_SMART_PROGRAM@", VER2_SOURCE_DIR "/monitor/ver2-smart");
         dir.write(unit, text);
         names += " " + (dir.path() / unit).string();
     }
@@ -51,7 +55,7 @@ TEST(Units, PassSystemdAnalyzeVerify) {
 }
 
 TEST(Units, TheMonitorHasNoCapabilityAndKeepsItsDirectoryOverARestart) {
-    const std::string unit = slurp(VER2_SOURCE_DIR "/monitor/ver2-monitor.service");
+    const std::string unit = slurp(VER2_SOURCE_DIR "/monitor/ver2-monitor.service.in");
     const auto has = [&unit](const char* line) {
         return unit.find(std::string("\n") + line + "\n") != std::string::npos;
     };
@@ -60,7 +64,7 @@ TEST(Units, TheMonitorHasNoCapabilityAndKeepsItsDirectoryOverARestart) {
     EXPECT_TRUE(has("After=local-fs.target nut-server.service"));  // the UPS server, not a client
     EXPECT_EQ(unit.find("AmbientCapabilities"), std::string::npos);
     EXPECT_EQ(unit.find("SupplementaryGroups"), std::string::npos);
-    const std::string smart = slurp(VER2_SOURCE_DIR "/monitor/ver2-smart.service");
+    const std::string smart = slurp(VER2_SOURCE_DIR "/monitor/ver2-smart.service.in");
     EXPECT_NE(smart.find("\nCapabilityBoundingSet=CAP_SYS_RAWIO CAP_SYS_ADMIN\n"),
               std::string::npos);
 }
