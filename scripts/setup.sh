@@ -16,6 +16,7 @@ packages=(
   time
   systemd
   prometheus prometheus-node-exporter
+  xvfb libxcb1-dev
 )
 
 missing=()
