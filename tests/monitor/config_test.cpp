@@ -74,7 +74,7 @@ const struct {
 } kQuietCases[] = {
     {"entryBeforeTheFirstSection", "interval = 9\n[general]\n",
      ":1: entry before the first section; ignored",
-     [](const Config& c) { EXPECT_EQ(c.interval, 5); }},
+     [](const Config& c) { EXPECT_EQ(c.interval, Config{}.interval); }},
     {"binaryGarbage",
      std::string("[general]\ninterval = 7\n\x7f"
                  "ELF\x01\x00\xff\n",
