@@ -14,8 +14,10 @@ packages=(
   clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
+  systemd
   prometheus prometheus-node-exporter
   xvfb libxcb1-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
 missing=()

@@ -4,15 +4,19 @@
 #   scripts/test.sh              the normal build in build/ and its tests
 #   scripts/test.sh --sanitize   also builds the suite with the address and undefined-behaviour
 #                                sanitizers in build-asan/ (without Qt) and runs it there
+#   scripts/test.sh --windows    also cross-builds the Windows programs into build-win/ and runs
+#                                their tests and the comparison with Linux under Wine
 # VER2_TEST_SANITIZE=1 in the environment is the same as --sanitize.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=${VER2_TEST_SANITIZE:-0}
+windows=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
-    *) echo "test.sh: unknown option '$arg' (use --sanitize or nothing)" >&2; exit 2 ;;
+    --windows) windows=1 ;;
+    *) echo "test.sh: unknown option '$arg' (use --sanitize, --windows or nothing)" >&2; exit 2 ;;
   esac
 done
 
@@ -33,4 +37,8 @@ if [ "$sanitize" = 1 ]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
     ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)"
+fi
+
+if [ "$windows" = 1 ]; then
+  scripts/test-windows.sh
 fi
