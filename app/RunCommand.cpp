@@ -1,7 +1,12 @@
 #include "app/RunCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -128,6 +133,13 @@ class Driver {
             const std::string name = word(rest);
             if (name.empty()) throw LineError("unenv takes a NAME");
             unsetenv(name.c_str());
+        } else if (command == "touch") {
+            // A file as its writer leaves it: modified just now (a sample values file would
+            // otherwise be as old as its checkout, and stale after 20 minutes).
+            const std::string path = word(rest);
+            if (path.empty()) throw LineError("touch takes a PATH");
+            if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0)
+                throw LineError("cannot touch \"" + path + "\": " + std::strerror(errno));
         } else if (command == "dump") {
             print({{"dump", dumpPanel(panel_, backend_)}});
         } else {

@@ -118,12 +118,20 @@ if [ "$sanitize" = 1 ]; then
   # -O1 as the sanitizer documentation advises: fast enough to run, and it compiles in a third
   # of the time -O2 -g takes; -g1 keeps file and line in the sanitizer's stack traces.
   built=1
+  mkdir -p "$asan_dir"
+  asan_log="$asan_dir/setup.log"
+  : >"$asan_log"
+  echo "test.sh: building the sanitizer build in $asan_dir/ (details in $asan_log)" >&2
   if [ ! -f "$asan_dir/build.ninja" ]; then
     cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      >&2 || built=0
+      >>"$asan_log" 2>&1 || built=0
   fi
-  [ "$built" = 1 ] && { cmake --build "$asan_dir" >&2 || built=0; }
+  [ "$built" = 1 ] && { cmake --build "$asan_dir" >>"$asan_log" 2>&1 || built=0; }
+  if [ "$built" = 0 ]; then
+    echo "test.sh: the sanitizer build failed; the end of $asan_log:" >&2
+    tail -n 30 "$asan_log" | sed 's/^/  /' >&2
+  fi
   if [ "$built" = 1 ]; then
     mkdir -p "$asan_dir/test-logs"
     # Undefined behaviour fails the test instead of only printing a line.
