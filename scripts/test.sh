@@ -49,7 +49,7 @@ variations=(
   "one-core|taskset: one processor"
   "two-cores|taskset: two processors"
   "umask-077|umask 077"
-  "fresh-home-tmpdir|HOME and TMPDIR new empty directories, XDG_RUNTIME_DIR unset"
+  "fresh-home-tmpdir|HOME and TMPDIR new empty directories (a blank and a quote in their names), XDG_RUNTIME_DIR unset"
   "just-booted|uptime 30 s (time namespace) and a /dev/zero created now (private mount namespace)"
   "up-400-days|uptime over 400 days (time namespace)"
   "non-root|the suite run as the user nobody"
@@ -200,9 +200,11 @@ avx512f avx512bw avx512cd avx512dq avx512vl avx512ifma avx512vbmi avx512vbmi2" "
     umask-077)
       run_suite "vary $name" "$log" 0 bash -c 'umask 077 && exec "$@"' umask "${ctest_cmd[@]}" ;;
     fresh-home-tmpdir)
-      mkdir -p "$scratch/home" "$scratch/tmp" && chmod 700 "$scratch/home" && chmod 1777 "$scratch/tmp"
-      run_suite "vary $name" "$log" 0 env -u XDG_RUNTIME_DIR HOME="$scratch/home" \
-        TMPDIR="$scratch/tmp" "${ctest_cmd[@]}" ;;
+      # Names with a blank and a quote, as a user's directories may have.
+      local home="$scratch/new home" tmp="$scratch/new tmp'dir"
+      mkdir -p "$home" "$tmp" && chmod 700 "$home" && chmod 1777 "$tmp"
+      run_suite "vary $name" "$log" 0 env -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$tmp" \
+        "${ctest_cmd[@]}" ;;
     just-booted | up-400-days | non-root)
       if [ "$(id -u)" -ne 0 ]; then
         if [ "$name" = non-root ]; then

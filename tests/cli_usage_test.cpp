@@ -42,8 +42,8 @@ TEST(Usage, EveryUsageErrorSaysWhatIsWrongInOneLineAndExitsWith2) {
     for (const UsageCase& c : kUsageCases) {
         SCOPED_TRACE(c.command);
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    std::string(VER2_BIN_DIR) + "/" + c.command +
-                                    " </dev/null >/dev/null 2>" + err;
+                                    shellQuoted(VER2_BIN_DIR) + "/" + c.command +
+                                    " </dev/null >/dev/null 2>" + shellQuoted(err);
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -57,7 +57,8 @@ TEST(Usage, EveryUsageErrorSaysWhatIsWrongInOneLineAndExitsWith2) {
 TEST(Usage, HelpIsNoErrorAndNamesTheCommands) {
     TempDir dir;
     const std::string out = dir.str() + "/stdout.txt";
-    const std::string command = std::string(VER2_BIN_DIR) + "/ver2 --help >" + out + " 2>&1";
+    const std::string command =
+        shellQuoted(VER2_BIN_DIR "/ver2") + " --help >" + shellQuoted(out) + " 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -29,9 +29,10 @@ class SampleCheckout : public ::testing::Test {
     // The JSON lines the script printed; the exit status in `status`.
     std::vector<nlohmann::json> run(const std::string& script, int& status) {
         const std::string out = dir.str() + "/out.jsonl";
-        const std::string command = "cd " + dir.str() +
+        const std::string command = "cd " + shellQuoted(dir.str()) +
                                     " && env -u VER2_DRIVE_C -u Temp -u TEMP -u SERVICEPACKDIR " +
-                                    VER2_BIN_DIR + "/ver2 run " + script + " >" + out;
+                                    shellQuoted(VER2_BIN_DIR "/ver2") + " run " + script + " >" +
+                                    shellQuoted(out);
         const int raw = std::system(command.c_str());
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::vector<nlohmann::json> lines;

@@ -16,8 +16,9 @@ TEST(DemoCommandTest, WritesOneScreenshotPerScenarioShowingWhatTheServiceWrote) 
     TempDir dir;
     const std::string out = dir.str() + "/out.txt";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                std::string(VER2_BIN_DIR) + "/ver2 demo --simulate --shots " +
-                                dir.str() + "/shots >" + out + " 2>&1";
+                                shellQuoted(VER2_BIN_DIR "/ver2") + " demo --simulate --shots " +
+                                shellQuoted(dir.str() + "/shots") + " >" + shellQuoted(out) +
+                                " 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(out);
     const std::string said{std::istreambuf_iterator<char>(in), {}};
