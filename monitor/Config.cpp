@@ -97,6 +97,8 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c) {
         keys.emplace("refresh", seconds(c.refresh, 1, 1200));
         keys.emplace("codepage", text(c.codepage));
         keys.emplace("tool_timeout", seconds(c.toolTimeout, 1, 120));
+    } else if (section == "prometheus") {
+        keys.emplace("textfile_dir", text(c.textfileDir));
     } else if (section == "labels") {
         keys.emplace("cmos_battery", list(c.cmosLabels));
         keys.emplace("harddisk", list(c.diskChips));

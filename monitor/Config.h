@@ -27,6 +27,7 @@ struct Config {
     int toolTimeout = 5;      // seconds before smartctl or upsc is killed
     int smartInterval = 300;  // seconds between SMART queries
     std::string nut;          // "ups@host"; empty: the first UPS upsc lists
+    std::string textfileDir;  // [prometheus] textfile_dir: where "ver2.prom" goes
     std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
     std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk
     std::vector<std::string> ignore;  // labels or sensor names left out everywhere

@@ -16,6 +16,8 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       sysfs_(options_.sysfs, config_),
       tools_(options_.sysfs, config_) {
     if (!options_.print) removeLeftovers(file());
+    if (!options_.print && !options_.textfileDir.empty())
+        metrics_ = std::make_unique<TextfileWriter>(options_.textfileDir, err_);
 }
 
 Snapshot Service::collect(Clock::time_point now) {
@@ -41,9 +43,11 @@ Snapshot Service::collect(Clock::time_point now) {
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     const Snapshot snapshot = collect(now);
-    const std::string bytes = render(evaluator_.evaluate(snapshot), encoder_);
+    const ValuesContent content = evaluator_.evaluate(snapshot);
+    const std::string bytes = render(content, encoder_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
+    exportMetrics(content, stale);  // every pass, whatever becomes of the values file
     const bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
     if (!stale && bytes == lastBytes_ && !due) return false;
     if (!emit(bytes, stale)) return false;
@@ -76,11 +80,22 @@ bool Service::emit(const std::string& bytes, bool backdate) {
     return true;
 }
 
+void Service::exportMetrics(const ValuesContent& content, bool backdate) {
+    if (!metrics_) return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // The stale demonstration makes the monitor look silent to Prometheus too: 25 minutes old.
+    if (backdate) now.tv_sec -= 25 * 60, now.tv_nsec = 0;
+    const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    metrics_->write(renderMetrics(content, seconds),
+                    backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
+}
+
 int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {
     do {
         pass(Clock::now());
     } while (!once && !wait(std::chrono::seconds(config_.interval)));
-    return lastError_.empty() ? 0 : 1;
+    return lastError_.empty() && !(metrics_ && metrics_->failing()) ? 0 : 1;
 }
 
 }  // namespace ver2::monitor

@@ -12,6 +12,7 @@
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
 #include "monitor/Hwmon.h"
+#include "monitor/Metrics.h"
 #include "monitor/Tools.h"
 #include "monitor/ValuesFile.h"
 
@@ -23,6 +24,9 @@ struct Options {
     bool print = false;            // show the content on stdout instead of writing
     std::string simulate;          // a scenario name, "cycle", or empty for the real sources
     int dwell = 30;                // seconds each scenario lasts in the cycle
+
+    // Where "ver2.prom" goes for the node exporter; empty: not written.
+    std::filesystem::path textfileDir;
 };
 
 class Service {
@@ -41,6 +45,7 @@ class Service {
   private:
     Snapshot collect(Clock::time_point now);
     bool emit(const std::string& bytes, bool backdate);
+    void exportMetrics(const ValuesContent& content, bool backdate);
 
     Options options_;
     Config config_;
@@ -50,6 +55,7 @@ class Service {
     Evaluator evaluator_;
     SysfsSource sysfs_;
     ToolSource tools_;
+    std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
     std::optional<Clock::time_point> started_, lastWrite_;
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;

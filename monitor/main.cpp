@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     app.add_option("--config", configPath,
                    std::string("Config file (default ") + kDefaultConfig + " when it exists)");
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
+    app.add_option("--textfile", options.textfileDir,
+                   "Write ver2.prom for the node exporter's text-file collector into DIR");
     app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
     try {
         app.parse(argc, argv);
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     }
     if (interval) config.interval = interval;
     if (!codepage.empty()) config.codepage = codepage;
+    if (options.textfileDir.empty()) options.textfileDir = config.textfileDir;
 
     if (!out.empty())
         options.outDir = out;

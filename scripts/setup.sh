@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   time
   tzdata locales util-linux
+  prometheus prometheus-node-exporter
 )
 
 build_dir=${VER2_BUILD_DIR:-build}
@@ -49,6 +50,15 @@ if ((${#missing[@]})); then
   step "updating the package lists (details in $log)" "${apt[@]}" update
   step "installing ${#missing[@]} packages: ${missing[*]}" \
     "${apt[@]}" install --no-install-recommends "${missing[@]}"
+  # The plant test starts its own node exporter and Prometheus on 127.0.0.1; the daemons the
+  # packages start at install time (on every interface, ports 9100 and 9090) are not wanted
+  # on a build machine. Only the ones installed just now are stopped and disabled.
+  for unit in prometheus prometheus-node-exporter; do
+    if [[ " ${missing[*]} " == *" $unit "* ]] && command -v systemctl >/dev/null &&
+      [ -d /run/systemd/system ]; then
+      "${sudo[@]}" systemctl disable --now "$unit" >>"$log" 2>&1 || true
+    fi
+  done
 fi
 
 if [ ! -f "$build_dir/build.ninja" ]; then
