@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/GuiCommand.h"
+#include "app/QtRuntime.h"
+#include "app/StopSignals.h"
 
 namespace ver2 {
 
@@ -81,9 +83,27 @@ fs::path makeTempDir(const char* stem) {
     return pattern;
 }
 
+// Stops what the demo started and removes what it made; after a stop signal the demo then ends
+// by that signal.
+int finish(int monitor, const fs::path& valuesDir, int status) {
+    if (monitor > 0) {
+        kill(monitor, SIGTERM);
+        waitpid(monitor, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(valuesDir, ec);
+    if (stop::received() != 0) {
+        removeQtRuntime();
+        stop::endBySignal();
+    }
+    return status;
+}
+
 }  // namespace
 
 int runDemo(const DemoOptions& options) {
+    // From here on SIGTERM and SIGINT only ask the demo to stop, so it can clean up.
+    stop::install();
     const fs::path valuesDir = makeTempDir("ver2-demo");
     if (valuesDir.empty()) {
         std::cerr << "ver2 demo: cannot create a directory below " << fs::temp_directory_path()
@@ -93,7 +113,7 @@ int runDemo(const DemoOptions& options) {
     if (!fs::exists(monitorProgram())) {
         std::cerr << "ver2 demo: " << monitorProgram()
                   << " is missing: build it with scripts/setup.sh\n";
-        return 1;
+        return finish(0, valuesDir, 1);
     }
     // The panel finds the values file through "Temp", exactly like the service.
     setenv("Temp", valuesDir.c_str(), 1);
@@ -119,13 +139,9 @@ int runDemo(const DemoOptions& options) {
         const int pid = spawnMonitor(args, false, false);
         if (pid < 0) {
             std::cerr << "ver2 demo: cannot start " << monitorProgram() << "\n";
-            return 1;
+            return finish(0, valuesDir, 1);
         }
-        const int status = runGui(gui);
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        fs::remove_all(valuesDir, ec);
-        return status;
+        return finish(pid, valuesDir, runGui(gui));
     }
 
     // No display: one screenshot per scenario (or one of the real machine).
@@ -139,6 +155,7 @@ int runDemo(const DemoOptions& options) {
         names.assign(std::begin(kScenarios), std::end(kScenarios));
     int failures = 0;
     for (const std::string& name : names) {
+        if (stop::received() != 0) break;
         std::vector<std::string> args{"--once", "--out", valuesDir.string()};
         if (!real) args.insert(args.end(), {"--simulate", name});
         if (spawnMonitor(args, true, true) != 0) {
@@ -155,8 +172,7 @@ int runDemo(const DemoOptions& options) {
         }
         std::cout << png.string() << "\n";
     }
-    fs::remove_all(valuesDir, ec);
-    return failures == 0 ? 0 : 1;
+    return finish(0, valuesDir, failures == 0 ? 0 : 1);
 }
 
 }  // namespace ver2

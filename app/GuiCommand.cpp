@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <charconv>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/QtRuntime.h"
+#include "app/StopSignals.h"
 #include "platform/Services.h"
 #include "platform/qt/Ver2Widget.h"
 
@@ -69,6 +72,7 @@ void startPanel(Ver2Widget& w, const GuiOptions& o) {
 struct OffscreenApp {
     explicit OffscreenApp(QSize screen) {
         if (QApplication::instance() != nullptr) return;
+        prepareQtRuntime();
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             QByteArray platform = "offscreen";
             if (config.open()) {
@@ -133,6 +137,13 @@ bool writeScreenshot(const GuiOptions& options, const std::string& pngPath, std:
     return true;
 }
 
+void makeHostWindow(QWidget& panel) {
+    panel.setWindowTitle(QStringLiteral("Ver2"));
+    panel.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+}
+
 int runGui(const GuiOptions& options) {
     if (options.intervalMs <= 0) {
         std::cerr << "ver2 gui: --interval must be a positive number of milliseconds\n";
@@ -154,11 +165,18 @@ int runGui(const GuiOptions& options) {
     static int argc = 1;
     static char name[] = "ver2";
     static char* argv[] = {name, nullptr};
+    prepareQtRuntime();
     QApplication app(argc, argv);
+    // SIGTERM and SIGINT close the window like its close button, so the caller can clean up.
+    std::unique_ptr<QSocketNotifier> stopping;
+    if (stop::install()) {
+        stopping = std::make_unique<QSocketNotifier>(stop::wakeDescriptor(), QSocketNotifier::Read);
+        QObject::connect(stopping.get(), &QSocketNotifier::activated, &app, &QApplication::quit);
+    }
     Ver2Widget::Options o;
     o.screenPixels = screenOf(options);
     Ver2Widget w(nullptr, o);
-    w.setWindowTitle(QStringLiteral("Ver2"));
+    makeHostWindow(w);
     w.show();
     QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
@@ -169,7 +187,8 @@ int runGui(const GuiOptions& options) {
         startPanel(w, options);
         refresh.start(options.intervalMs);
     });
-    return app.exec();
+    const int status = app.exec();
+    return stop::received() != 0 ? 128 + stop::received() : status;
 }
 
 }  // namespace ver2

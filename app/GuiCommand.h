@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class QWidget;
+
 namespace ver2 {
 
 struct GuiOptions {
@@ -18,7 +20,12 @@ struct GuiOptions {
 // Parses "WxH", for example "800x600"; false when malformed or not positive.
 bool parseScreenSize(const std::string& text, int& width, int& height);
 
-// Shows the window until it is closed and returns the exit code. With a screenshot path, or
+// Makes the panel a host window: its title, and a title bar offering only what a window of
+// fixed size does (minimise and close, no maximise).
+void makeHostWindow(QWidget& panel);
+
+// Shows the window until it is closed, or SIGTERM or SIGINT arrives (then 128 + the signal),
+// and returns the exit code. With a screenshot path, or
 // when there is no display (then to "ver2-panel.png"), renders once and prints the path.
 int runGui(const GuiOptions& options);
 

@@ -20,7 +20,7 @@ namespace {
 
 using namespace ver2;
 
-constexpr std::size_t kMaxLine = 64 * 1024;  // the files service cuts longer lines here
+constexpr std::size_t kMaxLine = 64 * 1024;  // the files service skips longer lines
 
 [[noreturn]] void fail(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "fuzz_inventory: %s %s\n", what, detail.c_str());
@@ -74,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int servicePackLines = 0;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string raw(text.substr(0, std::min(lf, text.size())).substr(0, kMaxLine));
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A line ends at LF, CR LF or CR; one beyond the cap is skipped whole.
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string raw(text.substr(0, end));
+        text.remove_prefix(std::min(text.size(), end + (text.substr(end, 2) == "\r\n" ? 2 : 1)));
+        if (raw.size() > kMaxLine) continue;
         const std::string line = backend.services.codePage.toUtf8(raw);
         if (!isServicePackLine(line)) continue;
         const std::size_t marker = line.find("Version: ");

@@ -127,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool foundByInt = intA != -1 || intB != 7;
     if (foundByInt != !whole.empty()) fail("integer and text calls disagree on existence");
 
-    // The reference, for files in the code page (no byte-order mark).
-    if (bytes.substr(0, 3) != "\xEF\xBB\xBF") {
+    // The reference, for files in the code page (no byte-order mark of UTF-8 or UTF-16).
+    if (bytes.substr(0, 3) != "\xEF\xBB\xBF" && bytes.substr(0, 2) != "\xFF\xFE" &&
+        bytes.substr(0, 2) != "\xFE\xFF") {
         const std::optional<std::string> want = reference(bytes, trim(section), trim(key));
         if (!want != whole.empty()) fail("existence differs from the reference");
         if (want) {

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: fuzz/run.sh SECONDS [-j] [TARGET...]  (targets: profile inventory refresh)" >&2; exit 2; }
+usage() { echo "usage: fuzz/run.sh SECONDS [-j] [TARGET...]  (targets: profile inventory refresh picture)" >&2; exit 2; }
 [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]] || usage
 seconds=$1; shift
 parallel=0
@@ -52,6 +52,8 @@ SPIndex"; do
       find examples assets -iname 'MBDiagValues*.ini' -exec cp -n {} "$corpus"/ \; 2>/dev/null || true ;;
     inventory)
       find examples assets -iname 'Software*.txt' -exec cp -n {} "$corpus"/ \; 2>/dev/null || true ;;
+    picture)
+      find assets -iname '*_800.gif' -exec cp -n {} "$corpus"/ \; 2>/dev/null || true ;;
   esac
 }
 

@@ -97,6 +97,7 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c) {
         keys.emplace("refresh", seconds(c.refresh, 1, 1200));
         keys.emplace("codepage", text(c.codepage));
         keys.emplace("tool_timeout", seconds(c.toolTimeout, 1, 120));
+        keys.emplace("sensors_config", text(c.sensorsConfig));
     } else if (section == "prometheus") {
         keys.emplace("textfile_dir", text(c.textfileDir));
     } else if (section == "labels") {

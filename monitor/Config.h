@@ -24,10 +24,11 @@ struct Config {
     int interval = 5;   // seconds between passes
     int refresh = 300;  // rewrite an unchanged file at least this often
     std::string codepage = "WINDOWS-1252";
-    int toolTimeout = 5;      // seconds before smartctl or upsc is killed
-    int smartInterval = 300;  // seconds between SMART queries
-    std::string nut;          // "ups@host"; empty: the first UPS upsc lists
-    std::string textfileDir;  // [prometheus] textfile_dir: where "ver2.prom" goes
+    std::string textfileDir;    // [prometheus] textfile_dir: where "ver2.prom" goes
+    int toolTimeout = 5;        // seconds before smartctl is killed or upsd given up
+    int smartInterval = 300;    // seconds between SMART queries
+    std::string nut;            // "ups@host[:port]"; empty: the first UPS of the local upsd
+    std::string sensorsConfig;  // libsensors configuration; empty: the system's own
     std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
     std::vector<std::string> diskChips = {"drivetemp", "nvme"};  // temperatures: hard disk
     std::vector<std::string> ignore;  // labels or sensor names left out everywhere

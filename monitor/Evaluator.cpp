@@ -57,25 +57,31 @@ std::string formatValue(double v, Unit unit) {
     return buf;
 }
 
-int valueLevel(const Reading& r, int previous, std::string& why) {
+int valueLevel(const Reading& r, unsigned& held, std::string& why) {
+    const unsigned previous = held;
+    held = 0;
     if (!r.value) return kOk;
     const double v = *r.value;
     double h = r.limits.hysteresis.value_or(0);
     if (!(h > 0)) h = 0;  // also NaN ("off")
-    for (const Check& c : kChecks) {
+    int level = kOk;
+    for (unsigned i = 0; i < std::size(kChecks); ++i) {
+        const Check& c = kChecks[i];
         const auto& t = r.limits.*c.limit;
         if (!t || std::isnan(*t)) continue;
-        const bool held = previous >= c.level;  // crossed last pass: release only past the band
-        const bool active =
-            c.below ? (v < *t || (held && v < *t + h)) : (v > *t || (held && v > *t - h));
+        const bool wasCrossed = previous & (1u << i);  // release only past the band
+        const bool active = c.below ? (v < *t || (wasCrossed && v < *t + h))
+                                    : (v > *t || (wasCrossed && v > *t - h));
         if (!active) continue;
+        held |= 1u << i;
+        if (level != kOk) continue;  // the first (worst) limit gives the level and the text
         const char* word = c.below                                            ? "minimum"
                            : (c.level == kFailure && r.unit == Unit::Celsius) ? "critical"
                                                                               : "maximum";
         why = std::string(word) + " " + formatValue(*t, r.unit);
-        return c.level;
+        level = c.level;
     }
-    return kOk;
+    return level;
 }
 
 ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
@@ -86,17 +92,27 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
         Message message;
     };
     std::vector<Pending> pending;
-    std::map<std::string, int> levels;
+    std::map<std::string, unsigned> held;
 
     for (int item = 0; item < kItemCount; ++item) {
         int worst = 0, bad = 0;
         std::string worstText;
         for (const Reading& r : snapshot.readings) {
             if (int(r.item) != item) continue;
-            const auto prev = levels_.find(r.id);
+            const auto prev = held_.find(r.id);
+            unsigned mask = prev == held_.end() ? 0 : prev->second;
             std::string why;
-            const int vl = valueLevel(r, prev == levels_.end() ? kOk : prev->second, why);
-            levels[r.id] = vl;
+            int vl = kOk;
+            if (r.unreadable) {
+                // Not read this pass: the limits crossed before stay crossed, and the sensor
+                // is at least a warning until it can be read again.
+                for (unsigned i = 0; i < std::size(kChecks); ++i)
+                    if (mask & (1u << i)) vl = std::max(vl, kChecks[i].level);
+                vl = std::max(vl, kWarning);
+            } else {
+                vl = valueLevel(r, mask, why);
+            }
+            held[r.id] = mask;
             if (r.charge && r.value && !out.charge)
                 out.charge = static_cast<int>(std::lround(*r.value));
             const int level = std::max(vl, r.flagLevel);
@@ -108,8 +124,9 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
                 parts += (parts.empty() ? "" : ", ") + p;
             };
             if (r.flagLevel > kOk) add(r.flagText);
+            if (r.unreadable) add("could not be read");
             if (r.value) add(formatValue(*r.value, r.unit));
-            if (vl > kOk) add(why);
+            if (vl > kOk && !why.empty()) add(why);
             worstText = r.name + ": " + parts;
         }
         if (worst == 0) continue;  // no source: the key is left out and the panel shows grey
@@ -122,7 +139,7 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
         pending.push_back({std::string("item ") + kItemKeys[item], {symbol, worstText}});
     }
     for (const Notice& n : snapshot.notices) pending.push_back({n.key, {n.symbol, n.text}});
-    levels_ = std::move(levels);
+    held_ = std::move(held);
 
     std::map<std::string, long> since;
     std::vector<std::tuple<int, long, std::size_t>> order;

@@ -25,10 +25,11 @@ struct ValuesContent {
     bool operator==(const ValuesContent&) const = default;
 };
 
-// The level of one reading against its limits (fail before warn), given its level in the
-// previous pass: a limit that was crossed stays crossed until the value is back by the
-// hysteresis. `why` receives "minimum 600 rpm" for the limit that holds.
-int valueLevel(const Reading& r, int previous, std::string& why);
+// The level of one reading against its limits (fail before warn). Each limit keeps its own
+// state: `held` has a bit for every limit crossed in the previous pass, and a crossed limit
+// stays crossed until the value is back by the hysteresis; on return it holds this pass's
+// bits. `why` receives "minimum 600 rpm" for the limit that gives the level.
+int valueLevel(const Reading& r, unsigned& held, std::string& why);
 
 // "0 rpm", "2.61 V", "87 °C", "42 %".
 std::string formatValue(double v, Unit unit);
@@ -38,8 +39,8 @@ class Evaluator {
     ValuesContent evaluate(const Snapshot& snapshot);
 
   private:
-    std::map<std::string, int> levels_;  // sensor id -> level of its value last pass
-    std::map<std::string, long> since_;  // message key -> pass in which it appeared
+    std::map<std::string, unsigned> held_;  // sensor id -> limits crossed last pass
+    std::map<std::string, long> since_;     // message key -> pass in which it appeared
     long pass_ = 0;
 };
 

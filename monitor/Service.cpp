@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "monitor/Notify.h"
 #include "monitor/Simulation.h"
 
 namespace ver2::monitor {
@@ -12,9 +13,11 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      encoder_(config_.codepage),
+      codePage_(knownCodePage(config_.codepage)),
       sysfs_(options_.sysfs, config_),
-      tools_(options_.sysfs, config_) {
+      tools_(options_.sysfs, config_),
+      chips_(config_),
+      nut_(config_) {
     if (!options_.print) removeLeftovers(file());
     if (!options_.print && !options_.textfileDir.empty())
         metrics_ = std::make_unique<TextfileWriter>(options_.textfileDir, err_);
@@ -23,8 +26,11 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
 Snapshot Service::collect(Clock::time_point now) {
     if (options_.simulate.empty()) {
         Snapshot s;
+        chips_.collect(s);
+        for (const std::string& e : chips_.takeErrors()) err_ << "ver2-monitor: " << e << std::endl;
         sysfs_.collect(s);
         tools_.collect(s, now);
+        nut_.collect(s);
         return s;
     }
     std::string name = options_.simulate;
@@ -44,7 +50,7 @@ bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     const Snapshot snapshot = collect(now);
     const ValuesContent content = evaluator_.evaluate(snapshot);
-    const std::string bytes = render(content, encoder_);
+    const std::string bytes = render(content, codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
     exportMetrics(content, stale);  // every pass, whatever becomes of the values file
@@ -59,7 +65,7 @@ bool Service::pass(Clock::time_point now) {
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << encoder_.decode(bytes) << std::flush;
+        out_ << codePage_.toUtf8(bytes) << std::flush;
         return true;
     }
     const std::string error = writeAtomically(file(), bytes);
@@ -91,9 +97,24 @@ void Service::exportMetrics(const ValuesContent& content, bool backdate) {
                     backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
 }
 
+std::vector<std::string> Service::sources() const {
+    const auto join = [](const std::vector<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+        return s.empty() ? std::string("none found") : s;
+    };
+    const auto smartctl = findOnPath("smartctl");
+    return {"sensor chips: " + join(chips_.found()),
+            "power supplies (" + options_.sysfs + "/class/power_supply): " + join(sysfs_.found()),
+            "smartctl: " + (smartctl ? *smartctl : std::string("not found on PATH")),
+            std::string("NUT: ") + (nut_.present() ? "" : "none found, ") + nut_.found()};
+}
+
 int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {
+    bool first = true;
     do {
         pass(Clock::now());
+        if (first) notifyReady(), first = false;  // systemd: the first file is in place
     } while (!once && !wait(std::chrono::seconds(config_.interval)));
     return lastError_.empty() && !(metrics_ && metrics_->failing()) ? 0 : 1;
 }

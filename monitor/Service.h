@@ -13,6 +13,7 @@
 #include "monitor/Evaluator.h"
 #include "monitor/Hwmon.h"
 #include "monitor/Metrics.h"
+#include "monitor/Nut.h"
 #include "monitor/Tools.h"
 #include "monitor/ValuesFile.h"
 
@@ -41,6 +42,8 @@ class Service {
 
     std::filesystem::path file() const { return options_.outDir / kValuesFileName; }
     const std::string& scenario() const { return scenario_; }
+    // One line per kind of source: what the last pass found, or that it found none.
+    std::vector<std::string> sources() const;
 
   private:
     Snapshot collect(Clock::time_point now);
@@ -51,11 +54,13 @@ class Service {
     Config config_;
     std::ostream& out_;
     std::ostream& err_;
-    Encoder encoder_;
+    CodePage codePage_;
     Evaluator evaluator_;
     SysfsSource sysfs_;
     ToolSource tools_;
     std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
+    ChipSource chips_;
+    NutSource nut_;
     std::optional<Clock::time_point> started_, lastWrite_;
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;

@@ -72,9 +72,8 @@ const std::vector<std::pair<std::string, Scenario>>& scenarios() {
              find(s, "temp1").value = 88;
              onBattery(s, 35);
              s.notices = {
-                 {kSymInfo, "gone it87",
-                  "Sensor chip it87 (platform/it87.2608) is no longer found"},
-                 {kSymInfo, "gone acpitz", "Sensor chip acpitz (LNXTHERM:00) is no longer found"},
+                 {kSymInfo, "gone it87", "Sensor chip it8728-isa-0a30 is no longer found"},
+                 {kSymInfo, "gone acpitz", "Sensor chip acpitz-acpi-0 is no longer found"},
                  {kSymMaintenance, "rb", "UPS: battery needs replacement"},
              };
          }},

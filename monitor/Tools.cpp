@@ -138,45 +138,6 @@ std::optional<Reading> parseSmart(const std::string& text, const std::string& di
     return r;
 }
 
-std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups,
-                                 const Config& config, std::vector<Notice>& notices) {
-    std::map<std::string, std::string> vars;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (const auto colon = line.find(": "); colon != std::string::npos)
-            vars[line.substr(0, colon)] = line.substr(colon + 2);
-    if (!vars.count("ups.status")) return std::nullopt;
-    std::istringstream flags(vars["ups.status"]);
-    std::vector<std::string> status{std::istream_iterator<std::string>(flags), {}};
-    const auto has = [&](const char* f) {
-        return std::find(status.begin(), status.end(), f) != status.end();
-    };
-
-    const SensorRule* rule = config.ruleFor("nut", "nut", ups, "");
-    Reading r;
-    r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
-    r.id = "nut/" + ups;
-    r.name = rule && rule->label ? *rule->label : "UPS";
-    if (vars.count("battery.charge")) {
-        char* end = nullptr;
-        const double v = std::strtod(vars["battery.charge"].c_str(), &end);
-        if (end != vars["battery.charge"].c_str()) r.value = v;
-    }
-    r.limits = config.defaults[int(Item::Ups)];
-    if (rule)
-        for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove,
-                       &Limits::failAbove, &Limits::hysteresis})
-            if (rule->limits.*f) r.limits.*f = rule->limits.*f;
-    if (has("LB"))
-        r.flagLevel = kFailure, r.flagText = "battery low, on battery";
-    else if (has("OB"))
-        r.flagLevel = kWarning, r.flagText = "on battery";
-    if (has("RB"))
-        notices.push_back(
-            {kSymMaintenance, "nut-rb " + ups, r.name + ": battery needs replacement"});
-    return r;
-}
-
 void ToolSource::disks() {
     const auto smartctl = findOnPath("smartctl");
     if (!smartctl) {
@@ -214,19 +175,6 @@ void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point no
         disks();
     }
     for (const auto& [name, r] : diskCache_) out.readings.push_back(r);
-
-    const auto upsc = findOnPath("upsc");
-    if (!upsc) return;
-    const auto limit = std::chrono::seconds(config_.toolTimeout);
-    std::string ups = config_.nut;
-    if (ups.empty()) {  // the first UPS the local server knows
-        std::istringstream list(runTool({*upsc, "-l"}, limit).output);
-        std::getline(list, ups);
-        if (ups.empty()) return;
-    }
-    const ToolResult t = runTool({*upsc, ups}, limit);
-    if (auto r = parseUpsc(t.output, ups, config_, out.notices))
-        out.readings.push_back(std::move(*r));
 }
 
 }  // namespace ver2::monitor

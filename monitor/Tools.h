@@ -1,7 +1,7 @@
 #pragma once
-// The two optional outside tools: smartctl for disk health and upsc for Network UPS Tools.
-// They run as plain child processes (no shell), only when installed, and are killed when they
-// take longer than the time limit.
+// The optional outside tool smartctl, for disk health. It runs as a plain child process (no
+// shell), only when installed, and is killed when it takes longer than the time limit. (Network
+// UPS Tools are asked through their client library: monitor/Nut.h.)
 #include <chrono>
 #include <map>
 #include <optional>
@@ -28,11 +28,6 @@ ToolResult runTool(const std::vector<std::string>& argv, std::chrono::millisecon
 // Reading of one disk from `smartctl --json -H` output; nothing when the output has no health
 // verdict (disk asleep, no permission, no SMART).
 std::optional<Reading> parseSmart(const std::string& json, const std::string& disk);
-// Reading of one UPS from `upsc` output ("key: value" lines); a maintenance notice is added to
-// `notices` when the UPS asks for a new battery.
-std::optional<Reading> parseUpsc(const std::string& text, const std::string& ups,
-                                 const Config& config, std::vector<Notice>& notices);
-
 class ToolSource {
   public:
     ToolSource(std::string sysfsRoot, const Config& config)

@@ -1,8 +1,6 @@
 #include "monitor/ValuesFile.h"
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,59 +9,18 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
+#include "platform/linux/LinuxServices.h"
+#include "platform/linux/PathMapper.h"
 
 namespace ver2::monitor {
-namespace {
 
-std::string convert(void* handle, std::string_view in, bool fromUtf8) {
-    auto cd = static_cast<iconv_t>(handle);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char buf[512];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        const size_t rc = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
-        // Not representable or not valid: one "?" for the whole character, then go on.
-        out += '?';
-        size_t skip = 1;
-        if (fromUtf8)
-            while (skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
-        src += skip, left -= skip;
-    }
-    return out;
+std::string knownCodePage(const std::string& name) {
+    if (!CodePage::isKnown(name))
+        throw std::runtime_error("unknown code page '" + name + "' (see iconv --list)");
+    return name;
 }
 
-}  // namespace
-
-Encoder::Encoder(const std::string& codepage) {
-    to_ = iconv_open(codepage.c_str(), "UTF-8");
-    from_ = iconv_open("UTF-8", codepage.c_str());
-    if (to_ == reinterpret_cast<void*>(-1) || from_ == reinterpret_cast<void*>(-1)) {
-        if (to_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(to_));
-        if (from_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(from_));
-        throw std::runtime_error("unknown code page '" + codepage + "' (see iconv --list)");
-    }
-}
-
-Encoder::~Encoder() {
-    iconv_close(static_cast<iconv_t>(to_));
-    iconv_close(static_cast<iconv_t>(from_));
-}
-
-std::string Encoder::encode(std::string_view utf8) const {
-    return convert(to_, utf8, true);
-}
-std::string Encoder::decode(std::string_view bytes) const {
-    return convert(from_, bytes, false);
-}
-
-std::string render(const ValuesContent& c, const Encoder& encoder) {
+std::string render(const ValuesContent& c, const CodePage& codePage) {
     std::string s = std::string("[") + kSection + "]\n";
     const auto line = [&s](const std::string& key, const std::string& value) {
         s += key + "=" + value + "\n";
@@ -76,7 +33,7 @@ std::string render(const ValuesContent& c, const Encoder& encoder) {
         std::string text = c.messages[n].text;
         for (char& ch : text)
             if (ch == '\n' || ch == '\r') ch = ' ';  // one line per entry
-        std::string value = std::to_string(c.messages[n].symbol % 10) + encoder.encode(text);
+        std::string value = std::to_string(c.messages[n].symbol % 10) + codePage.fromUtf8(text);
         if (value.size() > 254) value.resize(254);
         line("MESSAGE_" + std::to_string(n + 1), value);
     }
@@ -84,20 +41,9 @@ std::string render(const ValuesContent& c, const Encoder& encoder) {
 }
 
 std::optional<std::filesystem::path> tempDirectory() {
-    const char* value = std::getenv("Temp");
-    if (!value)
-        for (char** e = environ; *e && !value; ++e)
-            if (strncasecmp(*e, "Temp=", 5) == 0) value = *e + 5;
-    if (!value || !*value) return std::nullopt;
-    std::string p = value;
-    for (char& ch : p)
-        if (ch == '\\') ch = '/';
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-        const std::string var = std::string("VER2_DRIVE_") + char(std::toupper(p[0]));
-        const char* drive = std::getenv(var.c_str());
-        p = std::string(drive && *drive ? drive : "/") + "/" + p.substr(2);
-    }
-    return std::filesystem::path(p).lexically_normal();
+    const std::optional<std::string> value = LinuxEnvironment().get("Temp");
+    if (!value || value->empty()) return std::nullopt;
+    return std::filesystem::path(toNativePath(*value)).lexically_normal();
 }
 
 std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes) {

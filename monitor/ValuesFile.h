@@ -6,35 +6,28 @@
 #include <string_view>
 
 #include "monitor/Evaluator.h"
+#include "platform/linux/CodePage.h"
 
 namespace ver2::monitor {
 
 inline constexpr const char* kValuesFileName = "MBDiagValues.ini";
 inline constexpr const char* kSection = "MB_DIAG_CURRENT";
 
-// UTF-8 to a single-byte code page and back, through iconv. Characters the code page lacks
-// become "?". An unknown code page name throws std::runtime_error.
-class Encoder {
-  public:
-    explicit Encoder(const std::string& codepage);
-    ~Encoder();
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-    std::string encode(std::string_view utf8) const;
-    std::string decode(std::string_view bytes) const;
-
-  private:
-    void* to_;    // iconv_t
-    void* from_;  // iconv_t
-};
+// The name of the code page the messages are written in, checked: the conversion is the
+// platform layer's (CodePage, the same the panel reads with), but where the panel falls back
+// to Windows-1252 for an unknown name, the service refuses its own setting when it starts.
+// Throws std::runtime_error naming the code page.
+std::string knownCodePage(const std::string& name);
 
 // The file's bytes: the section, the item statuses that have a source, the charge, the count
 // and the messages, one "KEY=VALUE" line each. A message value (symbol and text) is cut to the
 // 254 bytes the panel reads.
-std::string render(const ValuesContent& content, const Encoder& encoder);
+std::string render(const ValuesContent& content, const CodePage& codePage);
 
-// The directory from the environment variable "Temp" (exact name first, then any letter case),
-// mapped as the panel maps it ("\" to "/", a drive "X:" to $VER2_DRIVE_X, default "/").
+// The directory from the environment variable "Temp", found and mapped by the platform layer's
+// code the panel uses: exact name first, then any letter case; "\" to "/", a drive "X:" to
+// $VER2_DRIVE_X (default "/"), each existing component matched without regard to case. The
+// value is the system's text and reaches the file system unconverted.
 std::optional<std::filesystem::path> tempDirectory();
 
 // Replaces `file` with `bytes` through a temporary file in the same directory, flushed to disk

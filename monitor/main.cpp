@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
         "MBDiagValues.ini for the Ver2 diagnostics panel."};
     Options options;
-    std::string out, configPath, codepage;
+    std::string out, configPath, codepage, sensorsConfig;
     int interval = 0;
     bool once = false;
     std::vector<std::string> scenarios = scenarioNames();
@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
     app.add_option("--codepage", codepage, "Code page of the messages (default WINDOWS-1252)");
     app.add_option("--textfile", options.textfileDir,
                    "Write ver2.prom for the node exporter's text-file collector into DIR");
-    app.add_option("--sysfs", options.sysfs, "Root of the sysfs tree (default /sys)");
+    app.add_option("--sysfs", options.sysfs,
+                   "Root of the sysfs tree for power supplies and disks (default /sys)");
+    app.add_option("--sensors-config", sensorsConfig,
+                   "libsensors configuration instead of /etc/sensors3.conf and /etc/sensors.d");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
     if (interval) config.interval = interval;
     if (!codepage.empty()) config.codepage = codepage;
     if (options.textfileDir.empty()) options.textfileDir = config.textfileDir;
+    if (!sensorsConfig.empty()) config.sensorsConfig = sensorsConfig;
 
     if (!out.empty())
         options.outDir = out;
@@ -103,7 +107,11 @@ int main(int argc, char** argv) {
                       << config.interval << " s"
                       << (options.simulate.empty() ? "" : " (simulated: " + options.simulate + ")")
                       << std::endl;
-        return service.run(once, wait);
+        const int rc = service.run(once, wait);
+        if (once && options.print && options.simulate.empty())
+            for (const std::string& line : service.sources())
+                std::cerr << "ver2-monitor: " << line << "\n";
+        return rc;
     } catch (const std::exception& e) {
         std::cerr << "ver2-monitor: " << e.what() << "\n";
         return 2;

@@ -20,8 +20,9 @@ using Picture = std::shared_ptr<const PictureData>;
 class PictureLoader {
   public:
     virtual ~PictureLoader() = default;
-    // Loads a ".bmp" or ".gif" file, checked by content; the empty path gives the empty picture.
-    // Throws Failure 53 (missing), 75 (unreadable) or 481 (not a picture).
+    // Loads a GIF or BMP file, recognised by content and decoded in full by the decoder every
+    // backend shares (platform/linux/PictureDecoder.h); the empty path gives the empty picture.
+    // Throws Failure 53 (missing), 75 (unreadable) or 481 (no complete picture).
     virtual Picture load(const std::string& path) = 0;
 };
 

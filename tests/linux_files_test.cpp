@@ -121,27 +121,39 @@ std::vector<std::string> readAll(TextReader& reader) {
     return lines;
 }
 
-TEST_F(FilesTest, TextReaderSplitsLinesConvertsAndCapsLongLines) {
-    const std::string longLine(100 * 1024, 'L');
-    const std::string file =
-        dir.write("t.txt", "one\r\ntwo\n\nService Pack 2 (Version: 2.1)\ncaf\xE9\n" + longLine +
-                               "\nafter\nlast")
-            .string();
-    auto reader = files.openText(file);
-    const std::vector<std::string> expected = {"one",
-                                               "two",
-                                               "",
-                                               "Service Pack 2 (Version: 2.1)",
-                                               "caf\xC3\xA9",
-                                               std::string(64 * 1024, 'L'),
-                                               "after",
-                                               "last"};
-    EXPECT_EQ(readAll(*reader), expected);
-    std::string line = "stale";
-    EXPECT_FALSE(reader->readLine(line));
-    EXPECT_TRUE(readAll(*files.openText(dir.write("e.txt", "").string())).empty());
-    EXPECT_EQ(readAll(*files.openText(dir.write("n.txt", "\n").string())),
-              std::vector<std::string>{""});
+// LF, CR LF and CR alone end a line; a line beyond the 64 KiB cap is skipped whole, one at
+// the cap is kept; a CR LF split by the reader's buffer is still one line end.
+TEST_F(FilesTest, TextReaderSplitsLinesAtEveryLineEndAndSkipsOverLongLines) {
+    const std::size_t cap = 64 * 1024;
+    const std::string atCap(cap, 'A'), beyond(cap + 1, 'L');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"LF, CR LF, CR",
+         "one\r\ntwo\n\nthree\rfour\r\rcaf\xE9\nlast",
+         {"one", "two", "", "three", "four", "", "caf\xC3\xA9", "last"}},
+        {"CR only",
+         "Service Pack 2 (Version: 2.1)\rService Pack 3 (Version: 3.1)\r",
+         {"Service Pack 2 (Version: 2.1)", "Service Pack 3 (Version: 3.1)"}},
+        {"over-long line skipped", "before\n" + beyond + "\nafter", {"before", "after"}},
+        {"over-long line at the end", "before\r\n" + beyond, {"before"}},
+        {"over-long line ended by CR", beyond + "\rafter\r", {"after"}},
+        {"line at the cap kept", atCap + "\nx", {atCap, "x"}},
+        {"CR LF split by the buffer",
+         std::string(cap - 1, 'B') + "\r\nnext",
+         {std::string(cap - 1, 'B'), "next"}},
+        {"empty file", "", {}},
+        {"one line end", "\n", {""}},
+        {"one CR", "\r", {""}},
+    };
+    for (const auto& c : cases) {
+        auto reader = files.openText(dir.write("t.txt", c.bytes).string());
+        EXPECT_EQ(readAll(*reader), c.lines) << c.what;
+        std::string line = "stale";
+        EXPECT_FALSE(reader->readLine(line)) << c.what;
+    }
 }
 
 TEST_F(FilesTest, OpenTextRefusesFifoDirectoryAndMissingFileWithoutBlocking) {

@@ -58,10 +58,20 @@ TEST_F(PathMapping, KeepsRelativePathsRelativeToTheWorkingDirectory) {
     EXPECT_EQ(missing, "Parameter/Program.ini");
 }
 
-TEST_F(PathMapping, ConvertsAUtf8PathToTheCodePageFirst) {
-    dir.write("caf\xE9.ini", "x");
-    CodePage cp("WINDOWS-1252");
-    EXPECT_EQ(toNativePath("C:\\CAF\xC3\xA9.ini", cp), under("caf\xE9.ini"));
+// File names are UTF-8 bytes and pass unconverted; the case matching folds ASCII letters only,
+// so a non-ASCII component is found as it is spelled, also below a drive named in UTF-8.
+TEST_F(PathMapping, PassesUtf8NamesUnconvertedUnderAnyDriveDirectory) {
+    dir.write("Anlage_\xC3\xA4/Parameter/Program.ini", "x");
+    dir.write("\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/x.ini", "x");
+    EXPECT_EQ(toNativePath("C:\\anlage_\xC3\xA4\\PARAMETER\\Program.ini"),
+              under("Anlage_\xC3\xA4/Parameter/Program.ini"));
+    EXPECT_EQ(toNativePath(dir.str() + "/\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3\\X.INI"),
+              under("\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/x.ini"));
+    TempDir drive;
+    drive.write("\xC3\x8Dnfo/Data/a.txt", "a");
+    const std::string root = drive.str() + "/\xC3\x8Dnfo";
+    ScopedEnv c("VER2_DRIVE_D", root.c_str());
+    EXPECT_EQ(toNativePath("d:\\data\\A.TXT"), root + "/Data/a.txt");
 }
 
 TEST(CodePageConversion, ConvertsWindows1252BothWaysAndMarksWhatCannotBeConverted) {
@@ -70,12 +80,34 @@ TEST(CodePageConversion, ConvertsWindows1252BothWaysAndMarksWhatCannotBeConverte
     EXPECT_EQ(cp.toUtf8("plain text"), "plain text");
     EXPECT_EQ(cp.toUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(cp.fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
-    EXPECT_EQ(cp.toUtf8("a\x81z"), "a?z");  // undefined in the code page
     EXPECT_EQ(cp.fromUtf8("a\xE6\x97\xA5\xE6\x9C\xAC"
                           "z"),
               "a??z");                             // not in the code page
     EXPECT_EQ(cp.fromUtf8("a\xFF\xC3z"), "a??z");  // broken UTF-8
     EXPECT_EQ(cp.fromUtf8("end\xC3"), "end?");     // cut inside a character
+}
+
+// Windows maps the five bytes the standard leaves undefined to the C1 controls of the same
+// number, so every byte 0x80..0xFF comes back from a round trip, under any spelling of the name.
+TEST(CodePageConversion, EveryByteOfWindows1252SurvivesTheRoundTrip) {
+    for (const char* name : {"WINDOWS-1252", "CP1252", "windows-1252"}) {
+        CodePage cp(name);
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const std::string one(1, static_cast<char>(byte));
+            const std::string text = cp.toUtf8("a" + one + "b");
+            EXPECT_EQ(text.find('?'), std::string::npos) << name << " " << byte;
+            EXPECT_EQ(cp.fromUtf8(text), "a" + one + "b") << name << " " << byte;
+        }
+        for (const unsigned char gap : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+            const std::string c1 = {'\xC2', static_cast<char>(gap)};  // U+0081 ... U+009D
+            EXPECT_EQ(cp.toUtf8(std::string(1, static_cast<char>(gap))), c1) << name;
+            EXPECT_EQ(cp.fromUtf8(c1), std::string(1, static_cast<char>(gap))) << name;
+        }
+        EXPECT_EQ(cp.fromUtf8("\xC2\x80"), "?") << name;  // U+0080 is not in the code page
+    }
+    // Another code page keeps iconv's own table: ISO-8859-1 maps 0x81 itself.
+    EXPECT_EQ(CodePage("ISO-8859-1").toUtf8("\x81"), "\xC2\x81");
+    EXPECT_EQ(CodePage("ISO-8859-7").toUtf8("\xAE"), "?");  // undefined there, no gap table
 }
 
 TEST(CodePageConversion, FollowsTheSettingAndFallsBackForAnUnknownName) {
@@ -92,8 +124,7 @@ TEST(CodePageConversion, FollowsTheSettingAndFallsBackForAnUnknownName) {
 
 class EnvironmentLookup : public ::testing::Test {
   protected:
-    CodePage cp{"WINDOWS-1252"};
-    LinuxEnvironment env{cp};
+    LinuxEnvironment env;
 };
 
 TEST_F(EnvironmentLookup, TellsUnsetFromEmptyAndKeepsBlanks) {
@@ -121,13 +152,16 @@ TEST_F(EnvironmentLookup, FallsBackToAnyCaseButPrefersTheExactName) {
     EXPECT_TRUE(*either == "upper" || *either == "mixed") << *either;
 }
 
-TEST_F(EnvironmentLookup, ConvertsNameAndValueThroughTheCodePage) {
-    ScopedEnv var("VER2_T\xC4ST",
-                  "C:\\Gr\xF6\xDF"
-                  "e");
-    EXPECT_EQ(env.get("VER2_T\xC3\x84ST"),
-              "C:\\Gr\xC3\xB6\xC3\x9F"
-              "e");
+// The environment is the system's text (UTF-8): names and values pass as they are, whatever
+// code page file contents are read in.
+TEST_F(EnvironmentLookup, PassesNamesAndValuesUnconverted) {
+    ScopedEnv setting("VER2_CODEPAGE", "ISO-8859-5");
+    ScopedEnv var("VER2_T\xC3\x84ST", "/tmp/\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/");
+    EXPECT_EQ(env.get("VER2_T\xC3\x84ST"), "/tmp/\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/");
+    EXPECT_EQ(env.get("ver2_t\xC3\x84st"), "/tmp/\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/");
+    ScopedEnv temp("TEMP", "/var/\xC3\x8Dnfo/");
+    ScopedEnv exact("Temp", nullptr);
+    EXPECT_EQ(env.get("Temp"), "/var/\xC3\x8Dnfo/");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The picture loader checks GIF and BMP files by their content, without decoding them.
+// The picture decoder every backend shares: GIF and BMP by content, decoded in full, and the
+// headless loader on top of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 
 #include "platform/Failure.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/linux/PictureDecoder.h"
+#include "tests/Pictures.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::test {
@@ -35,10 +38,11 @@ std::string bmp(int32_t w, int32_t h) {
            le32(2835) + le32(0) + le32(0) + pixels;
 }
 
-// The old 12-byte core header.
+// The old 12-byte core header, 24 bits, with all its rows.
 std::string coreBmp(uint16_t w, uint16_t h) {
-    return "BM" + le32(26 + 4) + le32(0) + le32(26) + le32(12) + le16(w) + le16(h) + le16(1) +
-           le16(24) + std::string(4, '\0');
+    const std::size_t stride = (w * 3u + 3) / 4 * 4;
+    return "BM" + le32(26 + static_cast<uint32_t>(stride * h)) + le32(0) + le32(26) + le32(12) +
+           le16(w) + le16(h) + le16(1) + le16(24) + std::string(stride * h, '\0');
 }
 
 struct Case {
@@ -65,6 +69,18 @@ const Case kCases[] = {
      err::InvalidPicture},
     {"text file", "Service Pack 2 (Version: 2.1)\n", err::InvalidPicture},
     {"unknown GIF version", gif("GIF90a", 1, 1), err::InvalidPicture},
+    {"header-only GIF", gif("GIF89a", 1, 1).substr(0, 13), err::InvalidPicture},
+    // the first image is complete: what follows it is not read
+    {"GIF without its trailer", gif("GIF89a", 1, 1).substr(0, gif("GIF89a", 1, 1).size() - 1), 0},
+    {"BMP cut after its headers", bmp(1, 1).substr(0, 54), err::InvalidPicture},
+    {"BMP of 2 planes", bmp(1, 1).substr(0, 26) + le16(2) + bmp(1, 1).substr(28),
+     err::InvalidPicture},
+    {"BMP of 7 bits", bmp(1, 1).substr(0, 28) + le16(7) + bmp(1, 1).substr(30),
+     err::InvalidPicture},
+    {"BMP with JPEG inside", bmp(1, 1).substr(0, 30) + le32(4) + bmp(1, 1).substr(34),
+     err::InvalidPicture},
+    {"BMP pixels before its header ends", bmp(1, 1).substr(0, 10) + le32(20) + bmp(1, 1).substr(14),
+     err::InvalidPicture},
 };
 
 // Names the case by what it shows, in test names and failure output.
@@ -74,7 +90,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class PictureCheck : public ::testing::TestWithParam<Case> {};
 
-TEST_P(PictureCheck, AcceptsOnlySaneGifAndBmpHeaders) {
+TEST_P(PictureCheck, AcceptsOnlyCompleteGifAndBmpPicturesOfSaneSize) {
     const Case& c = GetParam();
     TempDir dir;
     // the name says nothing: the content decides
@@ -115,6 +131,17 @@ TEST(PictureLoader, KeepsThePathAsGivenAndGivesTheEmptyPictureForNoPath) {
     EXPECT_TRUE(empty->isEmpty());
 }
 
+// The broken kinds the backends are compared on, through the loader as the panel calls it.
+TEST(PictureLoader, RefusesEveryFileThatHoldsNoReadablePicture) {
+    TempDir dir;
+    FilePictureLoader loader;
+    EXPECT_EQ(loadError(loader, dir.write("good.gif", pictures::goodGif()).string()), 0);
+    EXPECT_EQ(loadError(loader, dir.write("good.bmp", pictures::goodBmp()).string()), 0);
+    for (const auto& broken : pictures::brokenPictures())
+        EXPECT_EQ(loadError(loader, dir.write("p.gif", broken.bytes).string()), err::InvalidPicture)
+            << broken.what;
+}
+
 TEST(PictureLoader, FailsForMissingFileDirectoryAndFifoWithoutBlocking) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "d.gif");
@@ -123,6 +150,225 @@ TEST(PictureLoader, FailsForMissingFileDirectoryAndFifoWithoutBlocking) {
     EXPECT_EQ(loadError(loader, dir.str() + "/none.gif"), err::FileNotFound);
     EXPECT_EQ(loadError(loader, dir.str() + "/d.gif"), err::PathFileAccess);
     EXPECT_EQ(loadError(loader, dir.str() + "/f.gif"), err::PathFileAccess);
+}
+
+// Decoded pixels, 0xAARRGGBB, rows top-down.
+using Pixels = std::vector<uint32_t>;
+constexpr uint32_t kRed = 0xFFC81E1E, kGreen = 0xFF00B400, kBlue = 0xFF0000FF, kBlack = 0xFF000000;
+
+struct Decoded {
+    const char* what;
+    std::string bytes;
+    int width, height;
+    Pixels pixels;
+};
+
+std::vector<Decoded> decodedCases() {
+    using pictures::le16, pictures::le32, pictures::Rgb;
+    const std::vector<Rgb> rgb = {{200, 30, 30}, {0, 180, 0}, {0, 0, 255}};
+    const std::string table = std::string("\x1E\x1E\xC8\0\0\xB4\0\0\xFF\0\0\0", 12);
+    std::vector<Decoded> cases = {
+        {"GIF with a transparent colour",
+         pictures::gif({.width = 3,
+                        .height = 2,
+                        .palette = rgb,
+                        .indexes = {0, 1, 2, 2, 1, 0},
+                        .transparent = 2}),
+         3,
+         2,
+         {kRed, kGreen, 0, 0, kGreen, kRed}},
+        {"interlaced GIF, rows back in order",
+         pictures::gif({.width = 1,
+                        .height = 9,
+                        .palette = rgb,
+                        .indexes = {0, 1, 2, 0, 1, 2, 0, 1, 2},
+                        .interlace = true}),
+         1,
+         9,
+         {kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed, kGreen, kBlue}},
+        {"GIF image smaller than its screen",
+         pictures::gif({.width = 2,
+                        .height = 2,
+                        .left = 1,
+                        .top = 1,
+                        .w = 1,
+                        .h = 1,
+                        .palette = rgb,
+                        .indexes = {1}}),
+         2,
+         2,
+         {0, 0, 0, kGreen}},
+        {"24-bit BMP, rows bottom-up",
+         pictures::bmp({.width = 1, .height = 2, .rows = std::string("\0\0\xFF\0\0\xB4\0\0", 8)}),
+         1,
+         2,
+         {kGreen, 0xFFFF0000}},
+        {"24-bit BMP, rows top-down",
+         pictures::bmp({.width = 1, .height = -2, .rows = std::string("\0\0\xFF\0\0\xB4\0\0", 8)}),
+         1,
+         2,
+         {0xFFFF0000, kGreen}},
+        {"8-bit BMP with a short colour table",
+         pictures::bmp({.width = 3,
+                        .height = 1,
+                        .bpp = 8,
+                        .colours = 3,
+                        .table = table,
+                        .rows = std::string("\x02\x00\x07\0", 4)}),
+         3,
+         1,
+         {kBlue, kRed, kBlack}},  // an index beyond the table is black
+        {"4-bit BMP",
+         pictures::bmp({.width = 3,
+                        .height = 1,
+                        .bpp = 4,
+                        .colours = 3,
+                        .table = table,
+                        .rows = std::string("\x12\x00\0\0", 4)}),
+         3,
+         1,
+         {kGreen, kBlue, kRed}},
+        {"1-bit BMP",
+         pictures::bmp({.width = 9,
+                        .height = 1,
+                        .bpp = 1,
+                        .colours = 2,
+                        .table = table.substr(0, 8),
+                        .rows = std::string("\xA0\x80\0\0", 4)}),
+         9,
+         1,
+         {kGreen, kRed, kGreen, kRed, kRed, kRed, kRed, kRed, kGreen}},
+        {"16-bit BMP, 5-5-5",
+         pictures::bmp({.width = 2, .height = 1, .bpp = 16, .rows = le16(0x7C00) + le16(0x001F)}),
+         2,
+         1,
+         {0xFFFF0000, kBlue}},
+        {"32-bit BMP ignores the fourth byte",
+         pictures::bmp(
+             {.width = 1, .height = 1, .bpp = 32, .rows = std::string("\xFF\0\0\x00", 4)}),
+         1,
+         1,
+         {kBlue}},
+        {"32-bit BMP with bit masks and alpha",
+         pictures::bmp(
+             {.width = 1,
+              .height = 1,
+              .bpp = 32,
+              .compression = 3,
+              .header = 124,
+              .headerMasks = le32(0xFF) + le32(0xFF00) + le32(0xFF0000) + le32(0xFF000000),
+              .rows = std::string("\x11\x22\x33\x80", 4)}),
+         1,
+         1,
+         {0x80112233}},
+        {"16-bit BMP with masks after a 40-byte header, 5-6-5",
+         pictures::bmp({.width = 1,
+                        .height = 1,
+                        .bpp = 16,
+                        .compression = 3,
+                        .table = le32(0xF800) + le32(0x07E0) + le32(0x001F),
+                        .rows = le16(0x07E0) + le16(0)}),
+         1,
+         1,
+         {0xFF00FF00}},
+        {"core-header BMP with its 3-byte colour table",
+         pictures::bmp({.width = 2,
+                        .height = 1,
+                        .bpp = 8,
+                        .header = 12,
+                        .table = std::string("\0\0\xFF\0\xB4\0", 6),
+                        .rows = std::string("\1\0\0\0", 4)}),
+         2,
+         1,
+         {0xFF00B400, 0xFFFF0000}},
+        {"RLE8 BMP: run, end of line, delta, absolute run, end of picture",
+         pictures::bmp(
+             {.width = 4,
+              .height = 3,
+              .bpp = 8,
+              .compression = 1,
+              .colours = 3,
+              .table = table,
+              .rows = std::string("\x03\x01\x00\x00"  // row 0: three green, then the line ends
+                                  "\x00\x02\x01\x01"  // delta: one right, one row up
+                                  "\x00\x03\x02\x02\x01\x00"  // absolute: blue blue green
+                                  "\x00\x01",
+                                  16)}),
+         4,
+         3,
+         {kRed, kBlue, kBlue, kGreen, kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kRed}},
+        {"RLE4 BMP",
+         pictures::bmp({.width = 4,
+                        .height = 1,
+                        .bpp = 4,
+                        .compression = 2,
+                        .colours = 3,
+                        .table = table,
+                        .rows = std::string("\x04\x12\x00\x01", 4)}),
+         4,
+         1,
+         {kGreen, kBlue, kGreen, kBlue}},
+    };
+    return cases;
+}
+
+TEST(PictureDecoder, GivesThePixelsOfEveryFormItReads) {
+    for (const Decoded& c : decodedCases()) {
+        DecodedPicture d;
+        try {
+            d = decodePicture(c.bytes);
+        } catch (const Failure& f) {
+            ADD_FAILURE() << c.what << ": " << f.record().Description;
+            continue;
+        }
+        EXPECT_EQ(d.width, c.width) << c.what;
+        EXPECT_EQ(d.height, c.height) << c.what;
+        EXPECT_EQ(d.pixels, c.pixels) << c.what;
+    }
+}
+
+// Each of these lacks part of its picture; decoding them must refuse, never read beyond them.
+TEST(PictureDecoder, RefusesPicturesThatEndEarly) {
+    using pictures::le16, pictures::le32, pictures::Rgb;
+    const std::string table = std::string(12, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"RLE8 without its end code", pictures::bmp({.width = 4,
+                                                     .height = 1,
+                                                     .bpp = 8,
+                                                     .compression = 1,
+                                                     .colours = 3,
+                                                     .table = table,
+                                                     .rows = std::string("\x04\x01", 2)})},
+        {"RLE8 absolute run beyond the file",
+         pictures::bmp({.width = 4,
+                        .height = 1,
+                        .bpp = 8,
+                        .compression = 1,
+                        .colours = 3,
+                        .table = table,
+                        .rows = std::string("\x00\x04\x01", 3)})},
+        {"paletted BMP without a colour table",
+         pictures::bmp({.width = 1, .height = 1, .bpp = 8, .rows = std::string(4, '\0')})},
+        {"bit masks cut off",
+         pictures::bmp(
+             {.width = 1, .height = 1, .bpp = 16, .compression = 3, .table = le32(0xF800)})
+             .substr(0, 60)},
+        {"GIF whose image is larger than the pictures we read",
+         pictures::gif({.width = 1, .height = 1}).substr(0, 6) + le16(16385) + le16(1) +
+             pictures::gif({.width = 1, .height = 1}).substr(10)},
+    };
+    for (const auto& c : cases) {
+        int32_t error = 0;
+        try {
+            decodePicture(c.bytes);
+        } catch (const Failure& f) {
+            error = f.record().Number;
+        }
+        EXPECT_EQ(error, err::InvalidPicture) << c.what;
+    }
 }
 
 }  // namespace

@@ -32,6 +32,16 @@ std::string repeat(const std::string& s, int n) {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// A file saved as "Unicode": the byte-order mark, then UTF-16 in the given byte order.
+std::string utf16(const std::u16string& text, bool bigEndian = false) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
 const StringCase kStringCases[] = {
     {"LF line ends", "[S]\nk=v\n", "S", "k", "v"},
     {"CR-only line ends", "[S]\rj=1\rk=v\r", "S", "k", "v"},
@@ -86,6 +96,21 @@ const StringCase kStringCases[] = {
      repeat("\xC3\xA9", 254)},
     {"UTF-8 cut never splits a character", kBom + "[S]\nk=a" + repeat("\xC3\xA9", 200) + "\n", "S",
      "k", "a" + repeat("\xC3\xA9", 126)},
+    {"UTF-16LE file", utf16(u"[Project]\r\nVersion=2.4 \u041F\u0440\u0430\u0433\u0430\r\n"),
+     "project", "VERSION", "2.4 \xD0\x9F\xD1\x80\xD0\xB0\xD0\xB3\xD0\xB0"},
+    {"UTF-16BE file", utf16(u"[ServicePack]\nSPIndex=4\n", true), "ServicePack", "SPIndex", "4"},
+    {"UTF-16LE file without the key", utf16(u"[ServicePack]\r\nOther=4\r\n"), "ServicePack",
+     "SPIndex", ""},
+    {"UTF-16BE file without the section", utf16(u"[Project]\nSPIndex=4\n", true), "ServicePack",
+     "SPIndex", ""},
+    {"UTF-16 quotes, blanks and the first of two keys", utf16(u"[S]\r\n k = \"a b\" \r\nk=2\r\n"),
+     "S", "k", "a b"},
+    {"UTF-16 pair and unpaired surrogates", utf16(u"[S]\nk=\U0001F600|\xD800|\xDC00\n"), "S", "k",
+     "\xF0\x9F\x98\x80|?|?"},
+    {"UTF-16 with an odd last byte", utf16(u"[S]\nk=v") + "x", "S", "k", "v?"},
+    {"UTF-16 cut never splits a character", utf16(u"[S]\nk=" + std::u16string(200, u'\u00E9')), "S",
+     "k", repeat("\xC3\xA9", 127)},
+    {"FF FE in the middle is no mark", "[S]\nk=\xFF\xFE\n", "S", "k", "\xC3\xBF\xC3\xBE"},
     {"small buffer", "[S]\nk=abcdef\n", "S", "k", "abc", 4},
     {"buffer of one holds only the terminator", "[S]\nk=abcdef\n", "S", "k", "", 1},
 };
@@ -132,6 +157,18 @@ TEST(ProfileInteger, ParsesLikeTheWindowsProfileCall) {
     for (const IntCase& c : kIntCases) {
         const auto file = dir.write(std::to_string(++n) + ".ini", "[S]\nk=" + c.value + "\n");
         EXPECT_EQ(reader.getInt("S", "k", -5, file), c.expected) << c.value;
+    }
+}
+
+TEST(ProfileInteger, ReadsUtf16FilesInEitherByteOrder) {
+    TempDir dir;
+    CodePage cp("WINDOWS-1252");
+    ProfileReader reader(cp);
+    for (const bool big : {false, true}) {
+        const std::string file =
+            dir.write("v.ini", utf16(u"[MB_DIAG_CURRENT]\r\nIPC_FANS=3\r\n", big)).string();
+        EXPECT_EQ(reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file), 3) << big;
+        EXPECT_EQ(reader.getInt("MB_DIAG_CURRENT", "IPC_TEMP", -1, file), -1) << big;
     }
 }
 

@@ -58,7 +58,7 @@ class HostilePath : public ::testing::TestWithParam<PathCase> {
     CodePage cp{"WINDOWS-1252"};
     ProfileReader profile{cp};
     LinuxFiles files{cp};
-    LinuxScripting scripting{cp};
+    LinuxScripting scripting;
     void check(const PathCase& c);
 };
 
@@ -138,8 +138,8 @@ const ValueCase kValueCases[] = {
      "MESSAGE_1", 1, "1" + std::string(253, 'x')},
     {"the line after a 1 MB line reads normally",
      kHead + "MESSAGE_1=" + std::string(1 << 20, 'x') + "\nIPC_FANS=2\n", "IPC_FANS", 2, "2"},
-    {"bytes undefined in the code page become ?", kHead + "MESSAGE_1=1a\x81\x8D\x90z\n",
-     "MESSAGE_1", 1, "1a???z"},
+    {"the gaps of Windows-1252 become C1 controls", kHead + "MESSAGE_1=1a\x81\x8D\x90z\n",
+     "MESSAGE_1", 1, "1a\xC2\x81\xC2\x8D\xC2\x90z"},
     {"largest 16-bit count", kHead + "NO_OF_MESSAGES=32767\n", "NO_OF_MESSAGES", 32767, "32767"},
     {"smallest 16-bit count", kHead + "NO_OF_MESSAGES=-32768\n", "NO_OF_MESSAGES", -32768,
      "-32768"},

@@ -1,20 +1,28 @@
 // What the monitoring service writes is what the panel shows: statuses, charge and messages,
 // for every scenario, also with characters outside ASCII.
+#include <fstream>
+
 #include "monitor/Evaluator.h"
 #include "monitor/Simulation.h"
 #include "monitor/ValuesFile.h"
+#include "platform/linux/CodePage.h"
 #include "tests/PanelFixture.h"
 
 namespace ver2::test {
 namespace {
 
+std::string slurpFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class RoundTrip : public PanelTest {
   protected:
     // Writes the content as the service does and refreshes a freshly initialised panel.
     void writeAndRefresh(const monitor::ValuesContent& content) {
-        const monitor::Encoder encoder("WINDOWS-1252");
+        const CodePage codePage("WINDOWS-1252");
         const std::string error = monitor::writeAtomically(dir.path() / monitor::kValuesFileName,
-                                                           monitor::render(content, encoder));
+                                                           monitor::render(content, codePage));
         ASSERT_EQ(error, "");
         panel->setVerzeichnis(VER2_SOURCE_DIR "/examples/install/");
         panel->setBildInit(true);
@@ -58,6 +66,24 @@ TEST_F(RoundTrip, TextsOutsideAsciiSurviveTheSingleByteCodePage) {
     expectShown(content);
     EXPECT_EQ(kit().label("InfoText", 1)->caption, "x");
     EXPECT_EQ(kit().label("InfoText", 3)->caption, "Lüfter 2: 0 U/min, Mindestdrehzahl 600");
+}
+
+// Every byte 0x80..0xFF of the code page, the five Windows-1252 leaves undefined included, as
+// the service writes them and the panel reads them back.
+TEST_F(RoundTrip, EveryByteOfWindows1252ArrivesAsTheServiceMeantIt) {
+    const CodePage cp("WINDOWS-1252");
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    monitor::ValuesContent content;
+    content.status = {1, 1, 1, 1, 1, 1};
+    content.messages = {{1, cp.toUtf8(bytes.substr(0, 64))}, {2, cp.toUtf8(bytes.substr(64))}};
+    ASSERT_EQ(content.messages[0].text.find('?'), std::string::npos);
+    writeAndRefresh(content);
+    expectShown(content);
+    const std::string file = slurpFile(dir.path() / monitor::kValuesFileName);
+    EXPECT_NE(file.find("MESSAGE_1=1" + bytes.substr(0, 64) + "\n"), std::string::npos);
+    EXPECT_NE(file.find("MESSAGE_2=2" + bytes.substr(64) + "\n"), std::string::npos);
+    EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace

@@ -24,8 +24,21 @@ std::size_t sequenceLength(const char* s, std::size_t left) {
     return n;
 }
 
-// Converts all of `in`; a character that cannot be converted becomes "?" and is skipped.
-std::string convert(void* handle, std::string_view in, bool inputIsUtf8) {
+// The five bytes Windows-1252 leaves undefined. Windows maps each to the C1 control of the same
+// number and back, so every byte of a single-byte file survives a round trip; iconv does not
+// know them, so they are handled here, around it.
+bool isWindows1252Gap(unsigned char c) {
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+bool isWindows1252(const std::string& name) {
+    const std::string n = ascii::lowered(name);
+    return n == "windows-1252" || n == "cp1252" || n == "ms-ansi" || n == "windows1252";
+}
+
+// Converts all of `in`; a character that cannot be converted becomes "?" and is skipped, but
+// for one of the five gap bytes of Windows-1252 (in either direction) when `gaps` is set.
+std::string convert(void* handle, std::string_view in, bool inputIsUtf8, bool gaps) {
     auto cd = static_cast<iconv_t>(handle);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 3 + 4, '\0');
@@ -41,7 +54,20 @@ std::string convert(void* handle, std::string_view in, bool inputIsUtf8) {
             out.resize(out.size() * 2);
             continue;
         }
-        if (used == out.size()) out.resize(out.size() * 2);
+        if (used + 2 > out.size()) out.resize(out.size() * 2);
+        const auto first = static_cast<unsigned char>(src[0]);
+        if (gaps && !inputIsUtf8 && isWindows1252Gap(first)) {
+            out[used++] = '\xC2';  // U+0080..U+00BF in UTF-8: C2 and the byte itself
+            out[used++] = src[0];
+            ++src, --left;
+            continue;
+        }
+        if (gaps && inputIsUtf8 && left >= 2 && first == 0xC2 &&
+            isWindows1252Gap(static_cast<unsigned char>(src[1]))) {
+            out[used++] = src[1];
+            src += 2, left -= 2;
+            continue;
+        }
         out[used++] = '?';
         const std::size_t skip = inputIsUtf8 ? sequenceLength(src, left) : 1;
         src += skip;
@@ -71,6 +97,14 @@ CodePage::CodePage()
           return std::string(env && *env ? env : kDefault);
       }()) {}
 
+bool CodePage::isKnown(const std::string& name) {
+    const iconv_t to = iconv_open(name.c_str(), "UTF-8");
+    const iconv_t from = iconv_open("UTF-8", name.c_str());
+    if (to != kNone) iconv_close(to);
+    if (from != kNone) iconv_close(from);
+    return !name.empty() && to != kNone && from != kNone;
+}
+
 CodePage::~CodePage() {
     iconv_close(static_cast<iconv_t>(toUtf8_));
     iconv_close(static_cast<iconv_t>(fromUtf8_));
@@ -79,13 +113,13 @@ CodePage::~CodePage() {
 std::string CodePage::toUtf8(std::string_view bytes) const {
     if (ascii::isPure(bytes)) return std::string(bytes);
     std::lock_guard lock(mutex_);
-    return convert(toUtf8_, bytes, false);
+    return convert(toUtf8_, bytes, false, isWindows1252(name_));
 }
 
 std::string CodePage::fromUtf8(std::string_view text) const {
     if (ascii::isPure(text)) return std::string(text);
     std::lock_guard lock(mutex_);
-    return convert(fromUtf8_, text, true);
+    return convert(fromUtf8_, text, true, isWindows1252(name_));
 }
 
 }  // namespace ver2

@@ -1,7 +1,10 @@
 #pragma once
-// Conversion between the panel's UTF-8 text and the system's single-byte code page (setting
-// VER2_CODEPAGE, default WINDOWS-1252), through iconv. Bytes that cannot be converted become
-// "?" rather than failing. Pure ASCII text passes through without a conversion.
+// Conversion between the panel's UTF-8 text and the single-byte code page of file contents
+// (setting VER2_CODEPAGE, default WINDOWS-1252), through iconv. Windows-1252 is taken as
+// Windows maps it: its five undefined bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for U+0081,
+// U+008D, U+008F, U+0090 and U+009D and back, so every byte survives a round trip. Characters
+// that cannot be converted become "?" rather than failing. Pure ASCII passes unconverted.
+// Paths and environment values are not converted: they are the system's own text (UTF-8).
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +16,9 @@ class CodePage {
   public:
     explicit CodePage(std::string name);  // an unknown name falls back to WINDOWS-1252
     CodePage();                           // from VER2_CODEPAGE
+    // Whether iconv knows the code page of that name (a caller that wants to refuse a bad
+    // setting instead of falling back asks first).
+    static bool isKnown(const std::string& name);
     ~CodePage();
     CodePage(const CodePage&) = delete;
     CodePage& operator=(const CodePage&) = delete;

@@ -16,7 +16,7 @@ namespace ver2 {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the rest dropped
+constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is unreadable and skipped whole
 
 [[noreturn]] void raiseMissing() {
     raise(err::FileNotFound, "File not found", "Ver2");
@@ -26,9 +26,9 @@ constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is cut here, the r
 }
 
 // The mapped path of a panel path and its status.
-struct stat statOrRaise(const std::string& path, const CodePage& cp, std::string& nativePath) {
+struct stat statOrRaise(const std::string& path, std::string& nativePath) {
     struct stat st;
-    if (statNativePath(path, cp, nativePath, st) == 0) return st;
+    if (statNativePath(path, nativePath, st) == 0) return st;
     if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
     raiseAccess();
 }
@@ -42,26 +42,50 @@ class LineReader : public TextReader {
           cp_(std::move(cp)),
           buf_(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 512, kMaxLine)) {}
 
+    // A line ends at LF, CR LF or CR alone. A line longer than the cap is skipped whole, as
+    // if it were not there: its start is as unreadable as its end.
     bool readLine(std::string& line) override {
+        for (;;) {
+            bool tooLong = false;
+            if (!nextLine(line, tooLong)) return false;
+            if (tooLong) continue;
+            line = cp_->toUtf8(line);
+            return true;
+        }
+    }
+
+  private:
+    // The next line's bytes without its end; false at the end of the file.
+    bool nextLine(std::string& line, bool& tooLong) {
         line.clear();
         bool any = false;
         for (;;) {
             if (pos_ == len_ && !fill()) break;
+            if (afterCr_) {  // the LF of a CR LF that a buffer boundary split
+                afterCr_ = false;
+                if (buf_[pos_] == '\n' && ++pos_ == len_) continue;
+            }
             any = true;
             const char* start = buf_.data() + pos_;
-            const auto* lf = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
-            const std::size_t take = lf ? static_cast<std::size_t>(lf - start) : len_ - pos_;
-            line.append(start, std::min(take, kMaxLine - line.size()));
-            pos_ += take + (lf ? 1 : 0);
-            if (lf) break;
+            const char* end = std::find_if(start, static_cast<const char*>(buf_.data() + len_),
+                                           [](char c) { return c == '\n' || c == '\r'; });
+            const auto take = static_cast<std::size_t>(end - start);
+            if (line.size() + take > kMaxLine) tooLong = true;
+            if (!tooLong) line.append(start, take);
+            pos_ += take;
+            if (pos_ == len_) continue;
+            const char ending = buf_[pos_++];
+            if (ending == '\r') {
+                if (pos_ < len_)
+                    pos_ += buf_[pos_] == '\n' ? 1 : 0;
+                else
+                    afterCr_ = true;
+            }
+            break;
         }
-        if (!any) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = cp_->toUtf8(line);
-        return true;
+        return any;
     }
 
-  private:
     bool fill() {
         if (atEnd_) return false;
         for (;;) {
@@ -81,6 +105,7 @@ class LineReader : public TextReader {
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
     bool atEnd_ = false;
+    bool afterCr_ = false;
 };
 
 }  // namespace
@@ -105,7 +130,7 @@ LinuxFiles::~LinuxFiles() = default;
 // when the file changed since the last reset (or was never reset).
 int16_t LinuxFiles::getAttributes(const std::string& path) {
     std::string nativePath;
-    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
+    const struct stat st = statOrRaise(path, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.seen = stampOf(st);
     // A change of mode, owner or ACL gives the file a new status-change time, so the write
@@ -127,7 +152,7 @@ int16_t LinuxFiles::getAttributes(const std::string& path) {
 // since then keeps the archive flag set for the next read. The file itself is not touched.
 void LinuxFiles::setAttributesNormal(const std::string& path) {
     std::string nativePath;
-    const struct stat st = statOrRaise(path, *impl_->cp, nativePath);
+    const struct stat st = statOrRaise(path, nativePath);
     Impl::Marks& m = impl_->marks[nativePath];
     m.reset = m.seen ? *m.seen : stampOf(st);
 }
@@ -135,7 +160,7 @@ void LinuxFiles::setAttributesNormal(const std::string& path) {
 bool LinuxFiles::isPlainFile(const std::string& path) {
     std::string nativePath;
     struct stat st;
-    return statNativePath(path, *impl_->cp, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
+    return statNativePath(path, nativePath, st) == 0 && S_ISREG(st.st_mode) &&
            !isHiddenName(nativePath);
 }
 
@@ -143,7 +168,7 @@ std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
     UniqueFd fd;
     std::string nativePath;
     struct stat st;
-    const int statResult = statNativePath(path, *impl_->cp, nativePath, st);
+    const int statResult = statNativePath(path, nativePath, st);
     switch (openStatted(nativePath, statResult, fd, st)) {
         case OpenResult::Opened:
             return std::make_unique<LineReader>(std::move(fd), impl_->cp, st.st_size);

@@ -32,17 +32,13 @@ class LinuxScriptFile : public ScriptFile {
 
 class LinuxFileSystemObject : public FileSystemObject {
   public:
-    explicit LinuxFileSystemObject(CodePageRef cp) : cp_(std::move(cp)) {}
     std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
         std::string nativePath;
         struct stat st;
-        if (statNativePath(path, *cp_, nativePath, st) != 0 || S_ISDIR(st.st_mode))
+        if (statNativePath(path, nativePath, st) != 0 || S_ISDIR(st.st_mode))
             raise(err::FileNotFound, "File not found", "Scripting");
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
-
-  private:
-    CodePageRef cp_;
 };
 
 }  // namespace
@@ -51,7 +47,7 @@ class LinuxFileSystemObject : public FileSystemObject {
 std::unique_ptr<FileSystemObject> LinuxScripting::createObject(const std::string& progId) {
     if (!ascii::equalNoCase(progId, "Scripting.FileSystemObject"))
         raise(err::CannotCreateObject, "ActiveX component can't create object", "Scripting");
-    return std::make_unique<LinuxFileSystemObject>(cp_);
+    return std::make_unique<LinuxFileSystemObject>();
 }
 
 }  // namespace ver2

@@ -9,13 +9,10 @@
 
 namespace ver2 {
 
+// Names and values are the system's own text (UTF-8 on Linux) and pass unconverted.
 class LinuxEnvironment : public Environment {
   public:
-    explicit LinuxEnvironment(const CodePage& cp) : cp_(cp) {}
     std::optional<std::string> get(const std::string& name) override;
-
-  private:
-    const CodePage& cp_;
 };
 
 class SystemClock : public Clock {
@@ -30,12 +27,7 @@ DateTime fromUnix(int64_t seconds, int64_t nanoseconds = 0);
 // "Scripting.FileSystemObject" only; its files are looked up by path and stat'ed when asked.
 class LinuxScripting : public Scripting {
   public:
-    LinuxScripting() = default;
-    explicit LinuxScripting(const CodePage& cp) : cp_(cp) {}
     std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
-
-  private:
-    CodePageRef cp_;
 };
 
 // The profile reader with the Windows profile-file rules; a parse cache per file, validated
@@ -72,26 +64,22 @@ class LinuxFiles : public Files {
     std::unique_ptr<Impl> impl_;
 };
 
-// Checks picture files by content (GIF or BMP signature and a sane header) without decoding.
+// Decodes picture files with the decoder every backend shares (PictureDecoder.h) and keeps
+// only the path: the headless backend shows no pixels.
 class FilePictureLoader : public PictureLoader {
   public:
-    FilePictureLoader() = default;
-    explicit FilePictureLoader(const CodePage& cp) : cp_(cp) {}
     Picture load(const std::string& path) override;
-
-  private:
-    CodePageRef cp_;
 };
 
 // All of them, for a backend to hand out.
 struct LinuxServices {
     CodePage codePage;
-    LinuxEnvironment environment{codePage};
+    LinuxEnvironment environment;
     SystemClock clock;
-    LinuxScripting scripting{codePage};
+    LinuxScripting scripting;
     ProfileReader profile{codePage};
     LinuxFiles files{codePage};
-    FilePictureLoader pictures{codePage};
+    FilePictureLoader pictures;
 };
 
 }  // namespace ver2

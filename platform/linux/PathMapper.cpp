@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/linux/Ascii.h"
-#include "platform/linux/CodePage.h"
 
 namespace ver2 {
 
@@ -93,15 +92,10 @@ std::string toNativePath(const std::string& windowsPath) {
     return matched(spelled(windowsPath));
 }
 
-std::string toNativePath(const std::string& utf8Path, const CodePage& cp) {
-    return toNativePath(cp.fromUtf8(utf8Path));
-}
-
 // A path whose stat succeeds as spelled also passes the existence test of matched(), so it is
 // its own mapping; only a failing one goes through the case matching and is stat'ed again.
-int statNativePath(const std::string& utf8Path, const CodePage& cp, std::string& nativePath,
-                   struct stat& st) {
-    nativePath = spelled(cp.fromUtf8(utf8Path));
+int statNativePath(const std::string& path, std::string& nativePath, struct stat& st) {
+    nativePath = spelled(path);
     if (!nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0) return 0;
     nativePath = matched(std::move(nativePath));
     return ::stat(nativePath.c_str(), &st);

@@ -1,25 +1,20 @@
 #pragma once
 // Maps the Windows-style paths the panel builds to native paths: "\" becomes "/", a drive
 // prefix "X:" becomes the directory named by VER2_DRIVE_X (default "/"), and where a path does
-// not exist as spelled each component is matched without regard to letter case.
+// not exist as spelled each component is matched without regard to letter case. Paths are the
+// system's own text (UTF-8 on Linux, as file names are) and reach the file system unconverted.
 #include <sys/stat.h>
 
 #include <string>
 
 namespace ver2 {
 
-class CodePage;
-
 // Never throws; a path that matches nothing comes back as spelled (after the mapping above).
 std::string toNativePath(const std::string& windowsPath);
 
-// The same for a path the panel holds as UTF-8: converted to the code page, then mapped.
-std::string toNativePath(const std::string& utf8Path, const CodePage& cp);
-
-// Maps a UTF-8 path as above and stats what it names: `nativePath` and `st` are what
+// Maps a path as above and stats what it names: `nativePath` and `st` are what
 // toNativePath and stat would give, and the result (0, or -1 with errno set) is that of the
 // stat. A path that exists as spelled costs one stat instead of a lookup and a stat.
-int statNativePath(const std::string& utf8Path, const CodePage& cp, std::string& nativePath,
-                   struct stat& st);
+int statNativePath(const std::string& path, std::string& nativePath, struct stat& st);
 
 }  // namespace ver2

@@ -5,7 +5,8 @@
 // - "key=value" is an entry (split at the first "="); ";" starts a comment line;
 // - names match without regard to ASCII case; the first section and the first key win;
 // - one pair of matching quotes around the value is removed; an empty value is not found;
-// - a UTF-8 byte-order mark makes the file UTF-8, otherwise it is in the configured code page.
+// - a UTF-8 byte-order mark makes the file UTF-8, FF FE or FE FF UTF-16 (little or big
+//   endian, read as UTF-8 after decoding); otherwise it is in the configured code page.
 #include <sys/stat.h>
 
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
+#include "platform/linux/Utf16.h"
 
 namespace ver2 {
 
@@ -43,7 +45,11 @@ struct ParsedFile {
 
 ParsedFile parse(std::string_view text) {
     ParsedFile file;
-    if (text.substr(0, kBom.size()) == kBom) {
+    const std::optional<std::string> utf16 = utf16ToUtf8(text);
+    if (utf16) {
+        file.utf8 = true;
+        text = *utf16;
+    } else if (text.substr(0, kBom.size()) == kBom) {
         file.utf8 = true;
         text.remove_prefix(kBom.size());
     }
@@ -151,7 +157,7 @@ struct ProfileReader::Impl {
     const ParsedFile* load(const std::string& file) {
         std::string nativePath;
         struct stat st;
-        if (statNativePath(file, cp, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
+        if (statNativePath(file, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::size_t>(st.st_size) > sizeCap) {
             cache.erase(nativePath);
             return nullptr;

@@ -1,10 +1,8 @@
 #include "platform/qt/QtPictureLoader.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include <algorithm>
 
-#include "platform/Failure.h"
-#include "platform/linux/PathMapper.h"
+#include "platform/linux/PictureDecoder.h"
 
 namespace ver2 {
 
@@ -14,20 +12,15 @@ const QImage& imageOf(const Picture& picture) {
     return qt ? qt->image : none;
 }
 
+// The shared decoder decides what is a picture and gives the pixels, so this backend accepts
+// and refuses exactly the files the headless one does.
 Picture QtPictureLoader::load(const std::string& path) {
     if (path.empty()) return std::make_shared<QtPicture>(path, QImage());
-    const QString native = QString::fromStdString(toNativePath(path));
-    const QFileInfo info(native);
-    if (!info.exists()) raise(err::FileNotFound, "File not found", "Ver2");
-    if (!info.isFile() || !info.isReadable())
-        raise(err::PathFileAccess, "Path/File access error", "Ver2");
-
-    QImageReader reader(native);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "gif" && format != "bmp") raise(err::InvalidPicture, "Invalid picture", "Ver2");
-    QImage image = reader.read();
-    if (image.isNull()) raise(err::InvalidPicture, "Invalid picture", "Ver2");
+    const DecodedPicture decoded = decodePictureFile(path);
+    QImage image(decoded.width, decoded.height, QImage::Format_ARGB32);
+    for (int y = 0; y < decoded.height; ++y)
+        std::copy_n(decoded.pixels.data() + static_cast<std::size_t>(y) * decoded.width,
+                    decoded.width, reinterpret_cast<uint32_t*>(image.scanLine(y)));
     // Premultiplied pixels draw fastest, and GIF transparency survives the conversion.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return std::make_shared<QtPicture>(path, std::move(image));

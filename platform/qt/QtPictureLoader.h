@@ -15,7 +15,8 @@ struct QtPicture : PictureData {
 // does not decode).
 const QImage& imageOf(const Picture& picture);
 
-// Loads GIF and BMP files, the format decided by content, never by the file's name. Paths are
+// Loads GIF and BMP files through the decoder every backend shares (the format decided by
+// content, never by the file's name) and keeps their pixels. Paths are
 // mapped from the panel's Windows form to native paths first.
 class QtPictureLoader : public PictureLoader {
   public:

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "platform/Failure.h"
@@ -11,12 +13,87 @@ namespace ver2 {
 
 namespace {
 
+// Colours of the bar. The thumb is a dark steel blue on a light groove, so an operator sees at
+// a glance where the list stands, also on the small layout's narrow bar; the background
+// pictures draw the hidden bar's empty track in the same groove and button colours.
+const QColor kFrame(64, 64, 64);
+const QColor kGroove(206, 212, 218);
+const QColor kButton(178, 188, 198);
+const QColor kArrow(38, 50, 62);
+const QColor kArrowOff(140, 150, 160);
+const QColor kThumb(52, 96, 142);
+const QColor kThumbPressed(30, 62, 98);
+const QColor kThumbEdge(24, 46, 72);
+const QColor kGrip(168, 196, 222);
+const QColor kFocus(28, 146, 136);
+
+// A vertical bar the operator can reach with the keyboard (Tab, arrows, Page Up/Down,
+// Home/End, all handled by QAbstractSlider) and see: it paints itself with the colours above
+// in the style's own geometry, so clicks still land where the style expects them.
+class OperatorScrollBar : public QScrollBar {
+  public:
+    explicit OperatorScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        auto part = [&](QStyle::SubControl sc) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+        };
+        QPainter p(this);
+        p.fillRect(rect(), kGroove);
+        const bool movable = isEnabled() && maximum() > minimum();
+        arrowButton(p, part(QStyle::SC_ScrollBarSubLine), true, movable && value() > minimum());
+        arrowButton(p, part(QStyle::SC_ScrollBarAddLine), false, movable && value() < maximum());
+        if (movable) {
+            const QRect thumb = part(QStyle::SC_ScrollBarSlider).adjusted(1, 0, -1, 0);
+            const bool pressed = isSliderDown();
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(kThumbEdge, 1));
+            p.setBrush(pressed ? kThumbPressed : kThumb);
+            p.drawRoundedRect(QRectF(thumb).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            // Three grip lines across the middle, where the thumb is tall enough.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(kGrip, 1));
+            const int w = thumb.width() / 3;
+            for (int k = -1; k <= 1 && thumb.height() > 14; ++k) {
+                const int y = thumb.center().y() + 3 * k;
+                p.drawLine(thumb.center().x() - w / 2, y, thumb.center().x() + w / 2, y);
+            }
+        }
+        if (hasFocus()) {
+            // The keyboard's place: a teal ring just inside the frame.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(kFocus, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
+    }
+
+  private:
+    static void arrowButton(QPainter& p, const QRect& r, bool up, bool active) {
+        if (r.isEmpty()) return;
+        p.fillRect(r, kButton);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(active ? kArrow : kArrowOff);
+        const double half = std::max(2.0, std::min(r.width() * 0.3, r.height() * 0.4));
+        const QPointF c = QRectF(r).center();
+        const double dy = up ? -half / 2 : half / 2;
+        p.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - dy),
+                                 QPointF(c.x() + half, c.y() - dy), QPointF(c.x(), c.y() + dy)}));
+    }
+};
+
 // The frame is painted by the container; the Qt scroll bar fills what is inside it.
 class FramedScrollBar : public QWidget {
   public:
-    explicit FramedScrollBar(QWidget* parent)
-        : QWidget(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
+    explicit FramedScrollBar(QWidget* parent) : QWidget(parent), bar_(new OperatorScrollBar(this)) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusProxy(bar_);
     }
     QScrollBar* bar() const { return bar_; }
     void setFrame(int pixels) {
@@ -29,7 +106,7 @@ class FramedScrollBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(64, 64, 64));
+        painter.fillRect(event->rect(), kFrame);
     }
     void resizeEvent(QResizeEvent*) override { layoutBar(); }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The scroll bar component that pages the message list: a vertical Qt scroll bar inside a
-// frame of the set thickness, its properties addressed by dispatch id. The operator can move
-// it only within 1..max(1, maximum - 7), a page being eight lines; each operator move raises
-// notification 9 through the toolkit's delivery gate. Positions set by the panel stay exactly
-// as set and raise nothing.
+// frame of the set thickness, its properties addressed by dispatch id, painted with a dark
+// thumb on a light groove. The operator moves it with the mouse, or with the keyboard once it
+// has focus (Tab; arrows, Page Up/Down, Home, End), only within 1..max(1, maximum - 7), a page
+// being eight lines; each operator move raises notification 9 through the toolkit's delivery
+// gate. Positions set by the panel stay exactly as set and raise nothing.
 #include <QObject>
 #include <functional>
 

@@ -1,6 +1,9 @@
 #include "platform/qt/QtToolkit.h"
 
+#include <algorithm>
+
 #include "platform/Failure.h"
+#include "platform/qt/QtMessageRows.h"
 
 namespace ver2 {
 
@@ -56,6 +59,13 @@ ScrollBarComponent& QtToolkit::createScrollBar(const ElementDesign& d, const Scr
     auto e = std::make_unique<QtScrollBar>(d, s, scale_, gate_, parentFor(d));
     scrollBar = e.get();
     owned_.push_back(std::move(e));
+    // The wheel and touch drags over the message rows move this bar too; the filter lives
+    // with the surface it watches.
+    if (surface != nullptr && surface->widget() != nullptr) {
+        new QtMessageRows(
+            surface->widget(), scrollBar->slider(),
+            {[this] { return messageRowsArea(); }, [this] { return messageRowPitch(); }});
+    }
     return *scrollBar;
 }
 
@@ -69,6 +79,22 @@ QtLabel* QtToolkit::label(const std::string& n, int i) const {
     for (QtLabel* l : labels)
         if (l->name == n && l->index == i) return l;
     return nullptr;
+}
+
+QRect QtToolkit::messageRowsArea() const {
+    QRect area;
+    for (QtLabel* l : labels)
+        if (l->name == "InfoText") area |= l->pixelRect();
+    for (QtImage* m : images)
+        if (m->name == "InfoSym") area |= m->pixelRect();
+    return area;
+}
+
+int QtToolkit::messageRowPitch() const {
+    QtLabel* first = label("InfoText", 1);
+    QtLabel* second = label("InfoText", 2);
+    if (first == nullptr || second == nullptr) return 1;
+    return std::max(1, second->pixelRect().top() - first->pixelRect().top());
 }
 
 QtImage* QtToolkit::image(const std::string& n, int i) const {

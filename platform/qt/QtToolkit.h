@@ -30,6 +30,7 @@ class QtToolkit : public Toolkit {
 
     // How the scroll bar's notifications reach the panel; by default at once.
     void setDeliveryGate(DeliveryGate gate) { gate_ = std::move(gate); }
+    const DeliveryGate& deliveryGate() const { return gate_; }
     const TwipsScale& scale() const { return scale_; }
 
     QtSurface* surface = nullptr;
@@ -41,6 +42,9 @@ class QtToolkit : public Toolkit {
     QtPictureBox* pictureBox(int index) const;
     QtLabel* label(const std::string& name, int index) const;
     QtImage* image(const std::string& name, int index) const;
+    // The message rows (texts and symbols) in the surface's pixels, and their pitch.
+    QRect messageRowsArea() const;
+    int messageRowPitch() const;
 
   private:
     QWidget* parentFor(const ElementDesign& design) const;

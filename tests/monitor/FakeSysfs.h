@@ -1,6 +1,6 @@
 #pragma once
-// A sysfs tree in a temporary directory, laid out as the kernel does: the hwmon class entry is
-// a link to the chip's directory below devices/, whose "device" link names the parent device.
+// A sysfs tree in a temporary directory for the sources that read sysfs themselves (power
+// supplies, disks); hwmon chips are read through libsensors, see FakeChips.h.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,20 +16,6 @@ using Files = std::map<std::string, std::string>;
 
 class FakeSysfs {
   public:
-    // Adds hwmon<n> for chip `name` on device `device` (below devices/), with the given files
-    // ("fan1_input" -> "1200").
-    std::filesystem::path chip(int n, const std::string& name, const std::string& device,
-                               const Files& files) {
-        const std::string hw = "hwmon" + std::to_string(n);
-        const auto dir = dir_.path() / "devices" / device / "hwmon" / hw;
-        dir_.write("devices/" + device + "/uevent", "");
-        dir_.write("devices/" + device + "/hwmon/" + hw + "/name", name + "\n");
-        for (const auto& [file, value] : files) set(dir / file, value);
-        std::filesystem::create_directory_symlink(dir_.path() / "devices" / device, dir / "device");
-        std::filesystem::create_directories(dir_.path() / "class/hwmon");
-        std::filesystem::create_directory_symlink(dir, dir_.path() / "class/hwmon" / hw);
-        return dir;
-    }
     void powerSupply(const std::string& name, const Files& files) {
         for (const auto& [file, value] : files)
             dir_.write("class/power_supply/" + name + "/" + file, value + "\n");
@@ -44,7 +30,8 @@ class FakeSysfs {
     ver2::test::TempDir dir_;
 };
 
-// Scans and evaluates like one pass of the service; keeps state between calls for hysteresis.
+// Scans the power supplies and evaluates like one pass of the service; keeps state between
+// calls for hysteresis.
 class Pass {
   public:
     explicit Pass(const FakeSysfs& fs, Config config = {})

@@ -66,5 +66,57 @@ TEST(Charge, IsTheFirstUpsReadingWithAValueRounded) {
     EXPECT_EQ(c.status[int(Item::Ups)], kOk);
 }
 
+TEST(Hysteresis, EachLimitKeepsItsOwnState) {
+    // min 1.00 V, max 1.10 V, 0.05 V band: after 0.99 V only the minimum is held.
+    Evaluator e;
+    Snapshot s;
+    Reading rail;
+    rail.item = Item::Voltage, rail.id = "v", rail.name = "Voltage 0", rail.unit = Unit::Volt;
+    rail.limits.failBelow = 1.00, rail.limits.failAbove = 1.10, rail.limits.hysteresis = 0.05;
+    const struct {
+        double volts;
+        int level;
+        const char* text;
+    } steps[] = {{0.99, kFailure, "Voltage 0: 0.99 V, minimum 1.00 V"},
+                 {1.03, kFailure, "Voltage 0: 1.03 V, minimum 1.00 V"},  // inside the band
+                 {1.06, kOk, ""},
+                 {1.08, kOk, ""},
+                 {1.11, kFailure, "Voltage 0: 1.11 V, maximum 1.10 V"},
+                 {1.07, kFailure, "Voltage 0: 1.07 V, maximum 1.10 V"},
+                 {1.04, kOk, ""}};
+    for (const auto& step : steps) {
+        rail.value = step.volts;
+        s.readings = {rail};
+        const ValuesContent c = e.evaluate(s);
+        EXPECT_EQ(c.status[int(Item::Voltage)], step.level) << step.volts;
+        EXPECT_EQ(texts(c),
+                  *step.text ? std::vector<std::string>{step.text} : std::vector<std::string>{})
+            << step.volts;
+    }
+}
+
+TEST(Unreadable, KeepsTheCrossedLimitsAndSaysTheSensorCouldNotBeRead) {
+    Evaluator e;
+    Snapshot s;
+    s.readings = {fan("Fan 1", 590)};
+    EXPECT_EQ(e.evaluate(s).status[int(Item::Fans)], kFailure);
+    s.readings[0].value.reset();
+    s.readings[0].unreadable = true;
+    ValuesContent c = e.evaluate(s);
+    EXPECT_EQ(c.status[int(Item::Fans)], kFailure);
+    EXPECT_EQ(texts(c), std::vector<std::string>{"Fan 1: could not be read"});
+    s.readings = {fan("Fan 1", 620)};  // back over the limit, inside the 50 rpm band: held
+    s.readings[0].limits.hysteresis = 50;
+    c = e.evaluate(s);
+    EXPECT_EQ(c.status[int(Item::Fans)], kFailure);
+    // A sensor that was fine and cannot be read is a warning.
+    Evaluator fresh;
+    s.readings[0].value.reset();
+    s.readings[0].unreadable = true;
+    c = fresh.evaluate(s);
+    EXPECT_EQ(c.status[int(Item::Fans)], kWarning);
+    EXPECT_EQ(c.messages.at(0).symbol, kSymWarning);
+}
+
 }  // namespace
 }  // namespace ver2::monitor

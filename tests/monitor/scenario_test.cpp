@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -47,8 +51,8 @@ const struct {
     {"many-messages",
      "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_VOLTAGE=3\nIPC_CMOS_BAT=2\nIPC_HARDDISK=2\nIPC_TEMP=2\n"
      "UPS_WORKING=2\nUPS_STATE_OF_CHARGE=35\nNO_OF_MESSAGES=9\n"
-     "MESSAGE_1=3Sensor chip it87 (platform/it87.2608) is no longer found\n"
-     "MESSAGE_2=3Sensor chip acpitz (LNXTHERM:00) is no longer found\n"
+     "MESSAGE_1=3Sensor chip it8728-isa-0a30 is no longer found\n"
+     "MESSAGE_2=3Sensor chip acpitz-acpi-0 is no longer found\n"
      "MESSAGE_3=4CMOS battery: 2.65 V, minimum 2.80 V\n"
      "MESSAGE_4=4UPS: battery needs replacement\n"
      "MESSAGE_5=1Hard disk sda: 8 reallocated sectors\n"
@@ -146,6 +150,53 @@ TEST_F(Simulated, CycleRunsThroughEveryScenarioAndWritesEachPhase) {
     struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_LT(std::time(nullptr) - st.st_mtime, 60);
+}
+
+TEST_F(Simulated, SystemdIsToldOnceTheFirstFileIsWritten) {
+    const auto socketPath = dir.path() / "notify";
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ver2::test::ScopedEnv env("NOTIFY_SOCKET", socketPath.c_str());
+    auto s = service("healthy");
+    bool fileThere = false;
+    int waits = 0;
+    s->run(false, [&](std::chrono::seconds) {
+        fileThere = fileThere || std::filesystem::exists(file());
+        return ++waits == 2;  // two passes
+    });
+    char buf[256] = {};
+    const ssize_t n = recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT);
+    char more[16];  // told once, not at every pass
+    const ssize_t again = recv(fd, more, sizeof more, MSG_DONTWAIT);
+    close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, std::size_t(n)), "READY=1");
+    EXPECT_TRUE(fileThere);
+    EXPECT_LT(again, 1);
+}
+
+TEST(RealSources, APassTellsWhichSourcesItFoundAndWhichNot) {
+    ver2::test::TempDir sys, out;
+    sys.write("class/power_supply/ups0/type", "UPS\n");
+    sys.write("class/power_supply/ups0/capacity", "90\n");
+    ver2::test::ScopedEnv path("PATH", out.path().c_str());  // no smartctl here
+    Options o;
+    o.sysfs = sys.str();
+    o.print = true;
+    std::ostringstream text, err;
+    Service s(o, Config{}, text, err);
+    s.pass(Service::Clock::time_point{});
+    const auto lines = s.sources();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("sensor chips: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "power supplies (" + sys.str() + "/class/power_supply): UPS ups0");
+    EXPECT_EQ(lines[2], "smartctl: not found on PATH");
+    EXPECT_EQ(lines[3].rfind("NUT: ", 0), 0u) << lines[3];
+    EXPECT_NE(text.str().find("UPS_STATE_OF_CHARGE=90"), std::string::npos);
 }
 
 }  // namespace

@@ -51,26 +51,6 @@ TEST(Smart, VerdictsAreTakenFromTheJsonOutput) {
     }
 }
 
-TEST(Upsc, OnBatteryLowBatteryAndReplaceBatteryAreRead) {
-    const Config config;
-    std::vector<Notice> notices;
-    auto r =
-        parseUpsc("battery.charge: 47\nups.status: OB DISCHRG\n", "ups@localhost", config, notices);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->value, 47);
-    EXPECT_EQ(r->flagLevel, kWarning);
-    EXPECT_TRUE(r->charge);
-    r = parseUpsc("battery.charge: 9\nups.status: OB LB RB\n", "ups@localhost", config, notices);
-    EXPECT_EQ(r->flagLevel, kFailure);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].symbol, kSymMaintenance);
-    EXPECT_EQ(notices[0].text, "UPS: battery needs replacement");
-    r = parseUpsc("ups.status: OL\n", "ups@localhost", config, notices);
-    EXPECT_EQ(r->flagLevel, kOk);
-    EXPECT_FALSE(r->value);  // no charge reported: none invented
-    EXPECT_FALSE(parseUpsc("Error: Unknown UPS\n", "x@y", config, notices));
-}
-
 TEST(RunTool, CapturesOutputAndExitCodeWithoutAShell) {
     const auto echo = findOnPath("echo");
     ASSERT_TRUE(echo);

@@ -30,23 +30,23 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 }
 
 TEST(Encoding, NonAsciiTextIsWrittenAsSingleWindows1252Bytes) {
-    Encoder cp1252("WINDOWS-1252");
-    EXPECT_EQ(cp1252.encode("L\u00fcfter 2: 0 rpm"),
+    const CodePage cp1252(knownCodePage("WINDOWS-1252"));
+    EXPECT_EQ(cp1252.fromUtf8("L\u00fcfter 2: 0 rpm"),
               "L\xfc"
               "fter 2: 0 rpm");
-    EXPECT_EQ(cp1252.encode("87 \u00b0C"),
+    EXPECT_EQ(cp1252.fromUtf8("87 \u00b0C"),
               "87 \xb0"
               "C");
-    EXPECT_EQ(cp1252.encode("a \u2192 b \u20ac"),
+    EXPECT_EQ(cp1252.fromUtf8("a \u2192 b \u20ac"),
               "a ? b \x80");  // no arrow in the code page; the euro is 0x80
-    EXPECT_EQ(cp1252.decode("L\xfc"
+    EXPECT_EQ(cp1252.toUtf8("L\xfc"
                             "fter"),
               "L\u00fcfter");
 }
 
 TEST(Encoding, UnknownCodePageIsRefusedWithItsName) {
     try {
-        Encoder bad("NO-SUCH-CODEPAGE");
+        knownCodePage("NO-SUCH-CODEPAGE");
         FAIL() << "accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("NO-SUCH-CODEPAGE"), std::string::npos);
@@ -58,7 +58,7 @@ TEST(Render, LeavesOutItemsWithoutSourceAndWritesMessagesInOrder) {
     c.status[int(Item::Fans)] = 3;
     c.status[int(Item::Temperature)] = 1;
     c.messages = {{kSymInfo, "first"}, {kSymError, "L\u00fcfter 2: 0 rpm,\nminimum 600 rpm"}};
-    EXPECT_EQ(render(c, Encoder("WINDOWS-1252")),
+    EXPECT_EQ(render(c, CodePage("WINDOWS-1252")),
               "[MB_DIAG_CURRENT]\nIPC_FANS=3\nIPC_TEMP=1\nNO_OF_MESSAGES=2\n"
               "MESSAGE_1=3first\nMESSAGE_2=2L\xfc"
               "fter 2: 0 rpm, minimum 600 rpm\n");
@@ -67,7 +67,7 @@ TEST(Render, LeavesOutItemsWithoutSourceAndWritesMessagesInOrder) {
 TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
     ValuesContent c;
     c.messages = {{kSymWarning, std::string(300, 'x')}};
-    const std::string file = render(c, Encoder("WINDOWS-1252"));
+    const std::string file = render(c, CodePage("WINDOWS-1252"));
     EXPECT_NE(file.find("MESSAGE_1=1" + std::string(253, 'x') + "\n"), std::string::npos);
 }
 
@@ -134,6 +134,28 @@ TEST(TempDirectory, IsTakenFromTempAsThePanelFormsItsPath) {
         ScopedEnv exact("Temp", c.exact), upper("TEMP", c.upper);
         const auto dir = tempDirectory();
         EXPECT_EQ(dir ? dir->string() : "", c.expected) << (c.exact ? c.exact : "(unset)");
+    }
+}
+
+// The value is the system's text: a UTF-8 name reaches the file system as it is, and existing
+// components are found without regard to letter case, as the panel finds them.
+TEST(TempDirectory, PassesNonAsciiNamesUnconvertedAndMatchesCaseAsThePanelDoes) {
+    TempDir root;
+    const std::string drive = root.str() + "/Laufwerk_\xC3\x87";
+    std::filesystem::create_directories(drive + "/Windows/\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3");
+    ScopedEnv c("VER2_DRIVE_C", drive.c_str()), upper("TEMP", nullptr);
+    const struct {
+        std::string temp, expected;
+    } cases[] = {
+        {"C:\\windows\\\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3",
+         drive + "/Windows/\xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3"},
+        {root.str() + "/\xC3\x8Dnfo/new", root.str() + "/\xC3\x8Dnfo/new"},
+    };
+    for (const auto& k : cases) {
+        ScopedEnv temp("Temp", k.temp.c_str());
+        ScopedEnv codePage("VER2_CODEPAGE", "ISO-8859-5");  // file contents only
+        const auto dir = tempDirectory();
+        EXPECT_EQ(dir ? dir->string() : "", k.expected) << k.temp;
     }
 }
 

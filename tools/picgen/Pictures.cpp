@@ -389,17 +389,40 @@ void caption(QPainter& p, int x, int y, int h, const QString& text, const Style&
     p.drawText(QRect(x + st.px(10), y, st.px(400), h), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-void connector(QPainter& p, const QPolygon& line, const Style& st) {
-    QPen pen(kBorder, st.px(2));
-    pen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(line);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBorder);
-    const double r = st.px(4);
-    p.drawEllipse(QPointF(line.first()), r, r);
-    p.drawEllipse(QPointF(line.last()), r, r);
+// The scroll bar as the panel shows it while the list fits on one page: its frame, the groove
+// and the two arrow buttons, greyed, with no thumb; the same colours the bar paints itself.
+void emptyTrack(QPainter& p, const QRect& bar, int frame) {
+    p.fillRect(bar, QColor(64, 64, 64));
+    const QRect inner = bar.adjusted(frame, frame, -frame, -frame);
+    p.fillRect(inner, QColor(206, 212, 218));
+    const int button = std::min(inner.width(), 14);  // the style's button length
+    for (bool up : {true, false}) {
+        const QRect r(inner.left(), up ? inner.top() : inner.bottom() + 1 - button, inner.width(),
+                      button);
+        p.fillRect(r, QColor(178, 188, 198));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(140, 150, 160));
+        const double half = std::max(2.0, std::min(r.width() * 0.3, r.height() * 0.4));
+        const QPointF c = QRectF(r).center();
+        const double dy = up ? -half / 2 : half / 2;
+        p.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - dy),
+                                 QPointF(c.x() + half, c.y() - dy), QPointF(c.x(), c.y() + dy)}));
+    }
+}
+
+// A name in bold with a note below it, left-aligned at x, centred as a pair on `midY`.
+void keyText(QPainter& p, int x, int midY, int right, const char* name, const char* note,
+             const Style& st) {
+    const int nameH = st.px(19), noteH = st.px(17);
+    const int top = midY - (nameH + noteH) / 2;
+    p.setPen(kCaption);
+    p.setFont(font(true, 14 * st.s));
+    p.drawText(QRect(x, top, right - x, nameH), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromLatin1(name));
+    p.setPen(kSubtle);
+    p.setFont(font(false, 12 * st.s));
+    p.drawText(QRect(x, top + nameH, right - x, noteH), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8(note));
 }
 
 }  // namespace
@@ -547,9 +570,20 @@ QImage background(const Layout& l) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    const int gap = st.px(8);
+    const bool small = l.width < 1280;
 
-    // Header band: cabinet tile, title, colour legend.
+    // The grid every card sits on: two columns (the message list with its scroll bar on the
+    // left, the version lines on the right) with the same gutter between cards everywhere, and
+    // the bottom cards running to the last row of the panel.
+    const int gutter = small ? 4 : 6;
+    const int leftL = 1, leftR = l.scrollBar.right() + st.px(2);
+    const int rightL = l.version[0].left() - st.px(4), rightR = l.width - 2;
+    const int bottom = l.height - 1;
+    auto span = [](int left, int top, int right, int bot) {
+        return QRect(QPoint(left, top), QPoint(right, bot));
+    };
+
+    // Header band: cabinet tile, title.
     const int headerH = l.cabinet.bottom() + 1 + l.cabinet.top();
     p.fillRect(QRect(0, 0, l.width, headerH), kHeader);
     p.fillRect(QRect(0, headerH - st.px(3), l.width, st.px(3)), kTeal);
@@ -566,23 +600,102 @@ QImage background(const Layout& l) {
     p.drawText(QRect(tx, l.cabinet.center().y() + st.px(10), st.px(600), st.px(30)),
                Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Control cabinet and industrial PC"));
 
-    // Message list card with the scroll bar's track; it sets the width of the PC card above.
-    const int listRight = l.scrollBar.right() + 1 + st.px(5);
-    const int listCaptionH = st.px(22);
-    const QRect listCard(1, l.scrollBar.top() - listCaptionH - 2, listRight - 1,
-                         l.height - 1 - (l.scrollBar.top() - listCaptionH - 2));
-
-    // PC status card: the five status pictures with their names, caption on the left.
+    // Rows of the grid: the band under the header (status colours | UPS), the PC status with
+    // the message symbols beside it, the message list with the software card below the symbols.
     const QRect& first = l.status[0];
     const QRect& last = l.status[4];
-    const int nameH = std::max(11, st.px(20));
-    const QRect pcCard(1, first.top() - gap - st.px(4), listRight - 1,
-                       last.bottom() + 1 + nameH + st.px(4) - (first.top() - gap - st.px(4)));
-    card(p, pcCard, st);
-    caption(p, pcCard.left() + st.px(12), first.top(), st.px(26), QStringLiteral("PC status"), st);
+    const int nameH = small ? 11 : st.px(20);
+    const int listCaptionH = std::max(12, st.px(22));
+    const int listTop = l.scrollBar.top() - listCaptionH - 2;
+    const int pcTop = first.top() - st.px(12);
+    const int pcBottom = std::min(last.bottom() + 1 + nameH + st.px(3), listTop - gutter - 1);
+    const int bandBottom = pcTop - gutter - 1;
+    const int verCapH = std::max(12, st.px(22));
+    const int verTop = l.version[0].top() - verCapH - st.px(4);
+
+    // Status colours: what each field and picture means, with the real pictogram.
+    const QRect keyCard = span(leftL, headerH, leftR, bandBottom);
+    card(p, keyCard, st);
+    const int capH = std::max(12, st.px(26));
+    caption(p, keyCard.left() + st.px(12), keyCard.top() + st.px(6), capH,
+            QStringLiteral("Status colours"), st);
+    struct Key {
+        QColor field;
+        bool grey;
+        const char* name;
+        const char* note;
+    };
+    const Key keys[] = {{kField, false, "OK", "colour picture on grey"},
+                        {QColor(255, 255, 0), false, "Warning", "yellow field"},
+                        {QColor(255, 0, 0), false, "Fault", "red field"},
+                        {kField, true, "Not monitored", "no source, or data too old"}};
+    // Keys centred in the space under the caption: a field with a small device glyph on it.
+    const int sw = st.px(44);
+    const int keyW = (keyCard.width() - st.px(24)) / 4;
+    // What the fields are, under the caption.
     p.setPen(kSubtle);
     p.setFont(font(false, 13 * st.s));
-    p.drawText(QRect(pcCard.left() + st.px(22), first.top() + st.px(30),
+    p.drawText(QRect(keyCard.left() + st.px(22), keyCard.top() + st.px(6) + capH,
+                     keyCard.width() - st.px(34), st.px(20)),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Each item is a picture on a field that shows its state, brought up "
+                              "to date from the diagnostics service."));
+    const int below = keyCard.top() + st.px(6) + capH + st.px(20);
+    const int keyY = below + (keyCard.bottom() - below - sw) / 2;
+    for (int k = 0; k < 4; ++k) {
+        const int x = keyCard.left() + st.px(18) + keyW * k;
+        p.setPen(QPen(kBorder, 1));
+        p.setBrush(keys[k].field);
+        p.drawRect(QRectF(x + 0.5, keyY + 0.5, sw - 1, sw - 1));
+        const bool faded = keys[k].grey;
+        p.setPen(QPen(faded ? QColor(150, 150, 150) : kInk, std::max(1.0, 2.5 * st.s)));
+        p.setBrush(faded ? QColor(236, 236, 236) : kSteelLight);
+        p.drawRoundedRect(QRectF(x + sw * 0.22, keyY + sw * 0.22, sw * 0.56, sw * 0.56), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded ? QColor(176, 176, 176) : kTeal);
+        p.drawEllipse(QPointF(x + sw * 0.5, keyY + sw * 0.5), sw * 0.1, sw * 0.1);
+        keyText(p, x + sw + st.px(10), keyY + sw / 2, x + keyW - st.px(4), keys[k].name,
+                keys[k].note, st);
+    }
+
+    // UPS card, hanging from the header like the card beside it; the charge bar explained
+    // under its picture.
+    const QRect upsCard = span(rightL, headerH, rightR, bandBottom);
+    card(p, upsCard, st);
+    p.setPen(QPen(QColor(168, 176, 184), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(l.ups).adjusted(-1.5, -1.5, 0.5, 0.5));
+    const int ux = l.ups.right() + 1 + st.px(14);
+    caption(p, ux, l.ups.top() + st.px(6), capH, QStringLiteral("UPS"), st);
+    p.setPen(kSubtle);
+    p.setFont(font(false, 13 * st.s));
+    p.drawText(QRect(ux + st.px(10), l.ups.top() + st.px(6) + capH + st.px(4),
+                     upsCard.right() - st.px(8) - (ux + st.px(10)), st.px(60)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               QStringLiteral("Accumulator and state of charge"));
+    {
+        const int y = l.ups.bottom() + 1 + (upsCard.bottom() - l.ups.bottom()) / 2;
+        const QRect bar(l.ups.left() + st.px(8), y - st.px(3), st.px(70), std::max(3, st.px(6)));
+        p.fillRect(bar, Qt::white);
+        p.fillRect(QRect(bar.topLeft(), QSize(bar.width() * 3 / 5, bar.height())),
+                   QColor(0, 128, 0));
+        p.setPen(QPen(kBorder, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(bar).adjusted(-0.5, -0.5, 0.5, 0.5));
+        p.setPen(kSubtle);
+        p.setFont(font(false, 12 * st.s));
+        const int textX = bar.right() + 1 + st.px(10);
+        p.drawText(QRect(textX, y - st.px(10), upsCard.right() - st.px(6) - textX, st.px(20)),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("charge: the green part"));
+    }
+
+    // PC status card: the five status pictures with their names, caption on the left.
+    const QRect pcCard = span(leftL, pcTop, leftR, pcBottom);
+    card(p, pcCard, st);
+    caption(p, pcCard.left() + st.px(12), first.top(), capH, QStringLiteral("PC status"), st);
+    p.setPen(kSubtle);
+    p.setFont(font(false, 13 * st.s));
+    p.drawText(QRect(pcCard.left() + st.px(22), first.top() + capH + st.px(4),
                      first.left() - pcCard.left() - st.px(30), st.px(60)),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Monitored by the diagnostics service"));
@@ -597,96 +710,72 @@ QImage background(const Layout& l) {
         p.drawText(QRect(b.left() - st.px(4), b.bottom() + 2, b.width() + st.px(8), nameH),
                    Qt::AlignHCenter | Qt::AlignVCenter, QString::fromLatin1(names[k]));
     }
-
-    // UPS card hanging below the header band.
-    const int rightEdge = l.version[0].right() + st.px(4);
-    const QRect upsCard(l.ups.left() - gap, headerH - 1, rightEdge + 1 - (l.ups.left() - gap),
-                        l.ups.bottom() + 1 + gap - (headerH - 1));
-    card(p, upsCard, st);
-    p.setPen(QPen(QColor(168, 176, 184), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(l.ups).adjusted(-1.5, -1.5, 0.5, 0.5));
-    const int ux = l.ups.right() + 1 + st.px(14);
-    caption(p, ux, l.ups.top() + st.px(6), st.px(26), QStringLiteral("UPS"), st);
+    // The rest of the PC card's row, right of the pictures: what the operator does about it.
     p.setPen(kSubtle);
     p.setFont(font(false, 13 * st.s));
-    p.drawText(QRect(ux + st.px(10), l.ups.top() + st.px(36),
-                     upsCard.right() - st.px(8) - (ux + st.px(10)), st.px(60)),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("Accumulator and state of charge"));
+    p.drawText(QRect(last.right() + 1 + st.px(22), first.top() + st.px(4),
+                     pcCard.right() - st.px(12) - (last.right() + 1 + st.px(22)),
+                     last.height() - st.px(8)),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+               QStringLiteral("A yellow or red field has a message below that says what is "
+                              "wrong and what to check."));
 
-    // Connectors: the PC sits in the cabinet and is backed by the UPS.
-    const int cx = l.cabinet.center().x();
-    connector(p, QPolygon({QPoint(cx, headerH + st.px(8)), QPoint(cx, pcCard.top() - st.px(8))}),
-              st);
-    const int uy = l.ups.center().y();
-    const int ubx = last.right() + st.px(60);
-    connector(p,
-              QPolygon({QPoint(upsCard.left() - st.px(8), uy), QPoint(ubx, uy),
-                        QPoint(ubx, pcCard.top() - st.px(8))}),
-              st);
-
-    // Legend of the field colours and the charge bar, between the UPS and the software cards.
-    constexpr int kKeys = 5;
-    const int keyStep = st.px(48);
-    const QRect keyCard(l.version[0].left() - st.px(4), upsCard.bottom() + 1 + 2 * gap,
-                        l.version[0].width() + 2 * st.px(4),
-                        st.px(44) + kKeys * keyStep + st.px(8));
-    card(p, keyCard, st);
-    caption(p, keyCard.left() + st.px(8), keyCard.top() + st.px(6), st.px(26),
-            QStringLiteral("Status colours"), st);
-    enum Glyph { Device, Faded, Bar };
-    struct Key {
-        QColor field;
-        Glyph glyph;
-        const char* name;
-        const char* note;
-    };
-    const Key keys[kKeys] = {{kField, Device, "OK", "colour picture on grey"},
-                             {QColor(255, 255, 0), Device, "Warning", "yellow field"},
-                             {QColor(255, 0, 0), Device, "Fault", "red field"},
-                             {kField, Faded, "Not monitored", "grey picture, no current data"},
-                             {kField, Bar, "UPS charge", "green share of the bar"}};
-    const int keyTop = keyCard.top() + st.px(44);
-    const int sw = st.px(32);
-    for (int k = 0; k < kKeys; ++k) {
-        const int y = keyTop + keyStep * k + (keyStep - sw) / 2;
-        const int x = keyCard.left() + st.px(18);
-        p.setPen(QPen(kBorder, 1));
-        p.setBrush(keys[k].field);
-        p.drawRect(QRectF(x + 0.5, y + 0.5, sw - 1, sw - 1));
-        if (keys[k].glyph == Bar) {
-            // White full-length bar with its green charged part, as drawn in the UPS picture.
-            const QRectF bar(x + sw * 0.12, y + sw * 0.42, sw * 0.76, sw * 0.18);
-            p.fillRect(bar, Qt::white);
-            p.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * 0.6, bar.height())),
-                       QColor(0, 128, 0));
-        } else {
-            // A small device glyph on the field, faded for the grey picture.
-            const bool faded = keys[k].glyph == Faded;
-            p.setPen(QPen(faded ? QColor(150, 150, 150) : kInk, std::max(1.0, 2 * st.s)));
-            p.setBrush(faded ? QColor(236, 236, 236) : kSteelLight);
-            p.drawRoundedRect(QRectF(x + sw * 0.25, y + sw * 0.25, sw * 0.5, sw * 0.5), 2, 2);
+    // Message symbols, beside the PC status and down to the software card.
+    const QRect symCard = span(rightL, pcTop, rightR, verTop - gutter - 1);
+    card(p, symCard, st);
+    caption(p, symCard.left() + st.px(12), symCard.top() + st.px(6), capH,
+            QStringLiteral("Message symbols"), st);
+    const char* symbolNames[][2] = {{"Warning", "an item is near its limit"},
+                                    {"Error", "an item has failed"},
+                                    {"Information", "a change worth knowing"},
+                                    {"Maintenance", "service or replacement due"}};
+    const int footH = 2 * st.px(18) + st.px(8);
+    const int symTop = symCard.top() + st.px(6) + capH + st.px(4);
+    const int symStep = (symCard.bottom() - footH - symTop) / 4;
+    const int symSize = l.symbolSize;
+    for (int k = 0; k < 4; ++k) {
+        const int mid = symTop + symStep * k + symStep / 2;
+        const int x = symCard.left() + st.px(18);
+        p.save();
+        p.translate(x, mid - symSize / 2.0);
+        p.scale(symSize / 100.0, symSize / 100.0);
+        switch (k) {
+            case 0:
+                drawWarning(p);
+                break;
+            case 1:
+                drawError(p);
+                break;
+            case 2:
+                drawInfo(p);
+                break;
+            default:
+                drawMaintenance(p);
+                break;
         }
-        const int tx = x + sw + st.px(12);
-        p.setPen(kCaption);
-        p.setFont(font(true, 14 * st.s));
-        p.drawText(QRect(tx, y - st.px(3), keyCard.right() - tx - st.px(6), sw / 2 + st.px(3)),
-                   Qt::AlignLeft | Qt::AlignBottom, QString::fromLatin1(keys[k].name));
-        p.setPen(kSubtle);
-        p.setFont(font(false, 12 * st.s));
-        p.drawText(
-            QRect(tx, y + sw / 2 + st.px(1), keyCard.right() - tx - st.px(6), sw / 2 + st.px(3)),
-            Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(keys[k].note));
+        p.restore();
+        keyText(p, x + symSize + st.px(12), mid, symCard.right() - st.px(6), symbolNames[k][0],
+                symbolNames[k][1], st);
     }
+    p.setPen(QPen(QColor(196, 204, 212), 1));
+    const int footTop = symCard.bottom() - footH;
+    p.drawLine(QPointF(symCard.left() + st.px(12), footTop + 0.5),
+               QPointF(symCard.right() - st.px(12), footTop + 0.5));
+    p.setPen(kSubtle);
+    p.setFont(font(false, 12 * st.s));
+    p.drawText(QRect(symCard.left() + st.px(18), footTop + st.px(4), symCard.width() - st.px(24),
+                     footH - st.px(8)),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Newest and most severe first.\nScroll: wheel, drag, or Tab and "
+                              "the arrow keys."));
 
-    // Message list.
+    // Message list, down to the bottom edge, with the scroll bar's track.
+    const QRect listCard = span(leftL, listTop, leftR, bottom);
     card(p, listCard, st);
     caption(p, listCard.left() + st.px(10), listCard.top() + 1, listCaptionH,
             QStringLiteral("Messages"), st);
     const QRect rows(listCard.left() + 2, l.scrollBar.top(),
-                     l.scrollBar.left() - st.px(6) - (listCard.left() + 2),
-                     l.height - 2 - l.scrollBar.top());
+                     l.scrollBar.left() - st.px(6) - (listCard.left() + 2), l.scrollBar.height());
     p.fillRect(rows, kField);
     p.setPen(QPen(QColor(172, 172, 172), 1));
     for (int k = 0; k < 7; ++k) {
@@ -696,15 +785,13 @@ QImage background(const Layout& l) {
     p.setPen(QPen(kBorder, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(rows).adjusted(-0.5, -0.5, 0.5, 0.5));
-    // Track the scroll bar covers while it is shown.
-    p.setBrush(QColor(206, 211, 216));
-    p.drawRect(QRectF(l.scrollBar).adjusted(0.5, 0.5, -0.5, -0.5));
+    // Where the bar is hidden (eight messages or fewer) its empty track shows.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    emptyTrack(p, l.scrollBar, small ? 1 : 2);
+    p.setRenderHint(QPainter::Antialiasing, true);
 
-    // Version card.
-    const int verCapH = st.px(22);
-    const QRect verCard(l.version[0].left() - st.px(4), l.version[0].top() - verCapH - st.px(4),
-                        l.version[0].width() + 2 * st.px(4),
-                        l.height - 1 - (l.version[0].top() - verCapH - st.px(4)));
+    // Software card, below the message symbols, down to the bottom edge.
+    const QRect verCard = span(rightL, verTop, rightR, bottom);
     card(p, verCard, st);
     caption(p, verCard.left() + st.px(8), verCard.top() + 1, verCapH, QStringLiteral("Software"),
             st);

@@ -1,0 +1,27 @@
+#pragma once
+// The one decoder that decides what a readable picture is, for every backend: GIF (through
+// giflib, the first image of the file) and uncompressed, bit-field and run-length BMP. The
+// headless loader keeps only the verdict, the Qt loader builds its image from the pixels, so a
+// file that one backend refuses is refused by all of them, with the same report.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ver2 {
+
+struct DecodedPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, not premultiplied, rows top-down
+};
+
+// Decodes a file's bytes by content (the name is never consulted). Throws Failure 481
+// "Invalid picture" for anything that is not a complete GIF or BMP picture of sane size (each
+// side 1..16384 pixels, at most 2^25 pixels in all).
+DecodedPicture decodePicture(std::string_view bytes);
+
+// Maps the panel's path to the native one, reads the file without blocking and decodes it.
+// Throws Failure 53 (missing), 75 (a directory, device or unreadable file) or 481.
+DecodedPicture decodePictureFile(const std::string& path);
+
+}  // namespace ver2

@@ -1,0 +1,231 @@
+#include "monitor/Nut.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "monitor/Evaluator.h"
+#include "tests/TestFiles.h"
+
+extern char** environ;
+
+namespace ver2::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using ver2::test::ScopedEnv;
+using ver2::test::TempDir;
+
+std::string texts(const ValuesContent& v) {
+    std::string s;
+    for (const Message& m : v.messages) s += std::to_string(m.symbol) + m.text + "\n";
+    return s;
+}
+
+const struct {
+    const char* status;
+    const char* charge;  // empty: not reported
+    int level;
+    const char* messages;
+} kStates[] = {
+    {"OL CHRG", "100", kOk, ""},
+    {"OB DISCHRG", "47", kWarning, "1UPS: on battery, 47 %, minimum 50 %\n"},
+    {"OB LB", "9", kFailure, "2UPS: battery low, on battery, 9 %, minimum 20 %\n"},
+    {"OL RB", "100", kOk, "4UPS: battery needs replacement\n"},
+    {"FSD OB LB", "", kFailure, "2UPS: forced shutdown, battery low, on battery\n"},
+    {"OFF", "100", kFailure, "2UPS: off, 100 %\n"},
+    {"OL OVER", "100", kWarning, "1UPS: overload, 100 %\n"},
+    {"OL BYPASS", "100", kWarning, "1UPS: on bypass, 100 %\n"},
+    {"OL ALARM", "100", kWarning, "1UPS: alarm (Fan failure), 100 %\n"},
+    {"OL", "nan", kWarning, "1UPS: could not be read\n"},
+    {"WAIT", "", kWarning, "1UPS: gives no current data\n"},
+};
+
+TEST(Nut, EveryUpsStatusFlagGivesItsLevel) {
+    const Config config;
+    for (const auto& s : kStates) {
+        std::map<std::string, std::string> vars{{"ups.status", s.status},
+                                                {"ups.alarm", "Fan failure"}};
+        if (*s.charge) vars["battery.charge"] = s.charge;
+        Snapshot snap;
+        auto r = upsReading(vars, "ups", config, snap.notices);
+        ASSERT_TRUE(r) << s.status;
+        snap.readings.push_back(*r);
+        const ValuesContent v = Evaluator().evaluate(snap);
+        EXPECT_EQ(v.status[int(Item::Ups)], s.level) << s.status;
+        EXPECT_EQ(texts(v), s.messages) << s.status;
+    }
+    std::vector<Notice> notices;
+    EXPECT_FALSE(upsReading({{"battery.charge", "50"}}, "ups", config, notices));
+}
+
+// A port on 127.0.0.1 that nothing listens on just now.
+uint16_t freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGCONT);
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+}
+
+// A real upsd from Debian's nut-server with the dummy-ups driver serving a UPS from a file.
+class RealUpsd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* p : {"/lib/nut/upsd", "/lib/nut/dummy-ups"})
+            if (access(p, X_OK) != 0) GTEST_SKIP() << p << " is not installed (nut-server)";
+        port = freePort();
+        state("OL", "100");
+        dir.write("ups.conf", "[dummy]\n  driver = dummy-ups\n  port = " +
+                                  (dir.path() / "dummy.dev").string() + "\n  pollinterval = 1\n");
+        dir.write("upsd.conf", "LISTEN 127.0.0.1 " + std::to_string(port) + "\nMAXAGE 1\n");
+        dir.write("upsd.users", "");
+        for (const char* f : {"ups.conf", "upsd.conf", "upsd.users"})
+            chmod((dir.path() / f).c_str(), 0600);
+        ScopedEnv conf("NUT_CONFPATH", dir.path().c_str()), st("NUT_STATEPATH", dir.path().c_str());
+        std::vector<std::string> user;
+        if (geteuid() == 0) user = {"-u", "root"};  // NUT refuses root without being told
+        const auto with = [&user](std::vector<std::string> a) {
+            a.insert(a.end(), user.begin(), user.end());
+            return a;
+        };
+        driver = spawn(with({"/lib/nut/dummy-ups", "-a", "dummy", "-F"}), dir.path() / "log");
+        // upsd finds the driver's socket at start; it also connects to one that comes later.
+        for (int i = 0; i < 200 && !std::filesystem::exists(dir.path() / "dummy-ups-dummy"); ++i)
+            usleep(10000);
+        upsd = spawn(with({"/lib/nut/upsd", "-F"}), dir.path() / "log");
+        ASSERT_GT(driver, 0);
+        ASSERT_GT(upsd, 0);
+        config.nut = "dummy@127.0.0.1:" + std::to_string(port);
+        config.toolTimeout = 2;
+    }
+    void TearDown() override {
+        stop(upsd);
+        stop(driver);
+    }
+    void state(const std::string& status, const std::string& charge) {
+        dir.write("dummy.dev.new", "ups.status: " + status + "\nbattery.charge: " + charge + "\n");
+        std::filesystem::rename(dir.path() / "dummy.dev.new", dir.path() / "dummy.dev");
+    }
+    // Passes until the UPS reaches `level` (the driver reads its file once a second).
+    ValuesContent until(NutSource& source, Evaluator& evaluator, int level) {
+        ValuesContent v;
+        for (int i = 0; i < 60; ++i) {
+            Snapshot s;
+            source.collect(s);
+            v = evaluator.evaluate(s);
+            if (v.status[int(Item::Ups)] == level) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return v;
+    }
+
+    TempDir dir;
+    uint16_t port = 0;
+    pid_t driver = -1, upsd = -1;
+    Config config;
+};
+
+TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
+    NutSource source(config);
+    Evaluator evaluator;
+    ValuesContent v = until(source, evaluator, kOk);
+    ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
+    EXPECT_EQ(v.charge, 100);
+    EXPECT_EQ(source.found(), "dummy@127.0.0.1:" + std::to_string(port));
+
+    state("OB DISCHRG", "60");
+    v = until(source, evaluator, kWarning);
+    EXPECT_EQ(texts(v), "1UPS: on battery, 60 %\n");
+    EXPECT_EQ(v.charge, 60);
+
+    state("OB DISCHRG LB", "15");
+    v = until(source, evaluator, kFailure);
+    EXPECT_EQ(texts(v), "2UPS: battery low, on battery, 15 %, minimum 20 %\n");
+
+    state("OL CHRG RB", "80");
+    v = until(source, evaluator, kOk);
+    EXPECT_EQ(texts(v), "4UPS: battery needs replacement\n");
+
+    kill(driver, SIGSTOP);  // the driver hangs: upsd calls its data stale after MAXAGE
+    v = until(source, evaluator, kWarning);
+    EXPECT_EQ(v.status[int(Item::Ups)], kWarning);
+    EXPECT_EQ(texts(v), "1UPS: gives no current data\n");
+    EXPECT_FALSE(v.charge);
+}
+
+TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 4), 0);  // connections are taken by the kernel, never answered
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    Config config;
+    config.toolTimeout = 1;
+    config.nut = "ups@127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    NutSource source(config);
+    Snapshot s;
+    const auto t0 = std::chrono::steady_clock::now();
+    source.collect(s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);  // bounded, not the 5 s default
+    ASSERT_EQ(s.readings.size(), 1u);
+    EXPECT_EQ(s.readings[0].flagLevel, kWarning);
+    EXPECT_EQ(s.readings[0].flagText.rfind("no answer from upsd at 127.0.0.1:", 0), 0u)
+        << s.readings[0].flagText;
+    close(fd);
+}
+
+TEST(Nut, NoLocalUpsdIsNoSourceAndNoMessage) {
+    Config config;  // no [ups] nut: the local upsd, which is not running on this port
+    config.nut = "";
+    NutSource source(config);
+    Snapshot s;
+    source.collect(s);
+    if (source.present()) GTEST_SKIP() << "a upsd runs on this machine";
+    EXPECT_TRUE(s.readings.empty());
+    EXPECT_NE(source.found().find("no upsd at localhost:3493"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ver2::monitor
