@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/DataDir.h"
 #include "app/GuiCommand.h"
 #include "app/QtRuntime.h"
 #include "app/StopSignals.h"
@@ -125,8 +126,9 @@ int runDemo(const DemoOptions& options) {
     GuiOptions gui;
     gui.base = options.base;
     if (gui.base.empty()) {
-        gui.base = VER2_EXAMPLES_DIR "/install/";
-        setenv("VER2_DRIVE_C", VER2_EXAMPLES_DIR "/drive-c", 0);
+        const std::string examples = defaultExamplesDir();
+        gui.base = examples + "/install/";
+        setenv("VER2_DRIVE_C", (examples + "/drive-c").c_str(), 0);
     }
 
     std::error_code ec;

@@ -7,7 +7,7 @@
 namespace ver2 {
 
 struct DemoOptions {
-    std::string base;       // base of the pictures; empty: the project's assets
+    std::string base;       // base of the pictures; empty: the installed or source sample
     std::string shotsDir;   // where screenshots go without a display; empty: a new temp dir
     int dwellSeconds = 8;   // window: how long each simulated scenario stays
     bool simulate = false;  // use the scenarios even where real sensors exist

@@ -3,8 +3,8 @@
 // every element, plus the boxes drawn and writes counted since the previous dump.
 #include <nlohmann/json.hpp>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 
 namespace ver2 {
 

@@ -13,14 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/DataDir.h"
 #include "app/QtRuntime.h"
 #include "app/StopSignals.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "platform/Services.h"
-#include "platform/qt/Ver2Widget.h"
-
-#ifndef VER2_DEFAULT_BASE
-#define VER2_DEFAULT_BASE ""
-#endif
 
 namespace ver2 {
 
@@ -44,11 +41,7 @@ bool hasDisplay() {
 
 std::string baseOf(const GuiOptions& o) {
     std::string base = o.base;
-    if (base.empty()) {
-        std::error_code ec;
-        base = std::filesystem::is_directory(VER2_DEFAULT_BASE "Kastrel", ec) ? VER2_DEFAULT_BASE
-                                                                              : "./";
-    }
+    if (base.empty()) base = defaultPictureBase();
     // The panel joins its file names straight to the base.
     if (base.back() != '/' && base.back() != '\\') base += '/';
     return base;

@@ -9,7 +9,7 @@ class QWidget;
 namespace ver2 {
 
 struct GuiOptions {
-    std::string base;        // base of the pictures; empty: the project's assets when found, else .
+    std::string base;        // base of the pictures; empty: the installed or the source tree's
     int16_t cabinet = 1;     // the cabinet status handed to Temp
     int intervalMs = 1000;   // refresh period
     int screenWidth = 0;     // lay out for this screen (pixels); 0: the real screen, or

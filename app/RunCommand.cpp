@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/Dump.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 
 namespace ver2 {
 

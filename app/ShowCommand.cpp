@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/Dump.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Design.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "support/Layout.h"
 
 namespace ver2 {

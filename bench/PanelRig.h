@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 
 namespace ver2::bench {
 

@@ -5,7 +5,7 @@
 
 #include "bench/BenchFiles.h"
 #include "bench/PairClock.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "support/IniReaders.h"
 
 #ifdef VER2_BENCH_QT

@@ -13,9 +13,9 @@
 #include "bench/BenchFiles.h"
 #include "bench/PairClock.h"
 #include "bench/PanelRig.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "panel/Ver2.h"
 #include "platform/qt/QtToolkit.h"
-#include "platform/qt/Ver2Widget.h"
 
 namespace ver2::bench {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 

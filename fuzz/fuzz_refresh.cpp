@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 

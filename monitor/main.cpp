@@ -12,7 +12,11 @@ using namespace ver2::monitor;
 
 namespace {
 
-constexpr const char* kDefaultConfig = "/etc/ver2/ver2-monitor.ini";
+// The installed configuration; the build names it after the installation's sysconfdir.
+#ifndef VER2_DEFAULT_CONFIG
+#define VER2_DEFAULT_CONFIG "/etc/ver2/ver2-monitor.ini"
+#endif
+constexpr const char* kDefaultConfig = VER2_DEFAULT_CONFIG;
 
 int usage(const std::string& what) {
     std::cerr << "ver2-monitor: " << what << " (see --help)\n";

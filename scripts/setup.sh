@@ -15,6 +15,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libgif-dev
   libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev
   clang libclang-rt-14-dev
+  qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
   tzdata locales util-linux
   prometheus prometheus-node-exporter

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "support/Layout.h"
 #include "tests/TestFiles.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/headless/HeadlessBackend.h"
+#include "composition/headless/HeadlessBackend.h"
 #include "support/BoundedArray.h"
 #include "support/FehlerMeldung.h"
 #include "support/Guard.h"

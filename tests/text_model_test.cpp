@@ -3,8 +3,8 @@
 // broken pictures alike, each with the same report.
 #include <gtest/gtest.h>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "support/Layout.h"
 #include "tests/TextScenes.h"
 

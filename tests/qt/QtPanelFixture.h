@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "platform/headless/HeadlessServices.h"
 #include "platform/qt/QtToolkit.h"
-#include "platform/qt/Ver2Widget.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::test {

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "tests/qt/QtPanelFixture.h"
 
 namespace ver2::test {

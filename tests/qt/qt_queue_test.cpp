@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "platform/qt/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/Ver2Widget.h"
 #include "tests/qt/BoxCloser.h"
 
 namespace ver2::test {

@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 
+#include "composition/headless/HeadlessBackend.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "panel/Ver2.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessServices.h"
 #include "platform/qt/QtToolkit.h"
-#include "platform/qt/Ver2Widget.h"
 #include "support/Layout.h"
 #include "tests/TextScenes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// A complete headless backend: headless elements, recorded reports, a fixed screen and the
-// Linux services. Hands out the Platform a Ver2 is created with.
+// The headless composition the programs and tests use: headless elements, recorded reports,
+// a fixed screen and the Linux services. Hands out the Platform a Ver2 is created with.
 #include "platform/headless/HeadlessServices.h"
 #include "platform/headless/HeadlessToolkit.h"
 #include "platform/linux/LinuxServices.h"

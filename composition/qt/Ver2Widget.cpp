@@ -1,5 +1,9 @@
-#include "platform/qt/Ver2Widget.h"
+#include "ver2/Ver2Widget.h"
 
+#include <QtDebug>
+#include <limits>
+
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "panel/Ver2.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/HostCallQueue.h"
@@ -11,6 +15,7 @@
 namespace ver2 {
 
 namespace {
+
 TwipsScale scaleOf(Screen& screen) {
     try {
         return TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()};
@@ -18,18 +23,37 @@ TwipsScale scaleOf(Screen& screen) {
         return TwipsScale{};
     }
 }
+
+// Every report goes out as the widget's signal first, then, unless the host took the reports
+// to itself, into the box: the modal one, or the one the program chose.
+class SignallingMessageBox : public MessageBox {
+  public:
+    SignallingMessageBox(Ver2Widget* widget, MessageBox& box) : widget_(widget), box_(box) {}
+    void show(const std::string& text) override {
+        Q_EMIT widget_->reported(QString::fromStdString(text));
+        if (modal) box_.show(text);
+    }
+    bool modal = true;
+
+  private:
+    Ver2Widget* widget_;
+    MessageBox& box_;
+};
+
 }  // namespace
 
 struct Ver2Widget::Parts {
-    Parts(QWidget* self, const Options& o)
+    Parts(Ver2Widget* self, const Options& o)
         : screen(self, o.screenPixels),
           box(self),
+          reports(self, o.messageBox ? *o.messageBox : box),
           toolkit(self, scaleOf(screen)),
-          panel(std::make_unique<Ver2>(Platform{
-              toolkit, o.messageBox ? *o.messageBox : box, screen, pictures, services.files,
-              services.scripting, services.clock, services.profile, services.environment})) {}
+          panel(std::make_unique<Ver2>(Platform{toolkit, reports, screen, pictures, services.files,
+                                                services.scripting, services.clock,
+                                                services.profile, services.environment})) {}
     QtScreen screen;
     QtMessageBox box;
+    SignallingMessageBox reports;
     QtPictureLoader pictures;
     LinuxServices services;
     QtToolkit toolkit;
@@ -39,7 +63,7 @@ struct Ver2Widget::Parts {
 
 Ver2Widget::Ver2Widget(QWidget* parent) : Ver2Widget(parent, Options{}) {}
 
-Ver2Widget::Ver2Widget(QWidget* parent, Options options) : QWidget(parent) {
+Ver2Widget::Ver2Widget(QWidget* parent, const Options& options) : QWidget(parent) {
     d_ = std::make_unique<Parts>(this, options);
     QtToolkit& kit = d_->toolkit;
     kit.setDeliveryGate([this](std::function<void()> call) {
@@ -58,33 +82,48 @@ void Ver2Widget::setVerzeichnis(const QString& directory) {
     d_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis,
                       [this, value] { d_->panel->setVerzeichnis(value); }});
 }
-QString Ver2Widget::verzeichnis() {
+QString Ver2Widget::verzeichnis() const {
     return QString::fromStdString(d_->panel->Verzeichnis());
 }
 void Ver2Widget::setBildInit(bool value) {
     d_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildInit,
                       [this, value] { d_->panel->setBildInit(value); }});
 }
-bool Ver2Widget::bildInit() {
+bool Ver2Widget::bildInit() const {
     return d_->panel->BildInit();
 }
 void Ver2Widget::setBildShow(bool value) {
     d_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildShow,
                       [this, value] { d_->panel->setBildShow(value); }});
 }
-bool Ver2Widget::bildShow() {
+bool Ver2Widget::bildShow() const {
     return d_->panel->BildShow();
 }
-void Ver2Widget::setTemp(int16_t cabinetStatus) {
-    d_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kTemp,
-                      [this, cabinetStatus] { d_->panel->setTemp(cabinetStatus); }});
+void Ver2Widget::setTemp(int cabinetStatus) {
+    // The property is 16 bits wide; a wider value from setProperty or a form is refused
+    // rather than cut.
+    if (cabinetStatus < std::numeric_limits<int16_t>::min() ||
+        cabinetStatus > std::numeric_limits<int16_t>::max()) {
+        qWarning("ver2::Ver2Widget: Temp %d is outside -32768..32767; it stays %d", cabinetStatus,
+                 temp());
+        return;
+    }
+    const auto value = static_cast<int16_t>(cabinetStatus);
+    d_->queue.submit(
+        {HostCallQueue::Kind::SetValue, Ver2::kTemp, [this, value] { d_->panel->setTemp(value); }});
 }
-int16_t Ver2Widget::temp() {
+int Ver2Widget::temp() const {
     return d_->panel->Temp();
 }
 void Ver2Widget::setDatenLesen(bool value) {
     d_->queue.submit({HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
                       [this, value] { d_->panel->setDatenLesen(value); }});
+}
+bool Ver2Widget::modalReports() const {
+    return d_->reports.modal;
+}
+void Ver2Widget::setModalReports(bool modal) {
+    d_->reports.modal = modal;
 }
 
 Ver2& Ver2Widget::panel() {

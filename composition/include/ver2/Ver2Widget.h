@@ -1,0 +1,79 @@
+#pragma once
+// The Ver2 diagnostics panel as a widget a Qt host places on one of its screens.
+//
+//   #include <ver2/Ver2Widget.h>
+//
+//   auto* panel = new ver2::Ver2Widget(hostScreen);
+//   panel->setVerzeichnis("/usr/share/ver2/");  // base of the pictures, trailing separator
+//   panel->setBildInit(true);                   // lay out for this screen
+//   panel->setBildShow(true);                   // background picture
+//   panel->setTemp(1);                          // the cabinet's status ...
+//   panel->setDatenLesen(true);                 // ... and a refresh, as often as wanted
+//
+// The five properties of the panel are Qt properties under their own names (Verzeichnis,
+// BildInit, BildShow, Temp; DatenLesen is the slot setDatenLesen), so a .ui form or
+// QObject::setProperty sets them as the calls above do. The widget sizes itself to the
+// panel's layout.
+//
+// Every report of the panel is emitted as reported(text). By default it is also shown in a
+// modal box with one OK button, and host calls that arrive while the box is open are held back
+// and carried out once it is closed; setModalReports(false) leaves the reports to the signal.
+//
+// Needs Qt 6 Widgets and C++17; link Ver2::Widget (CMake) or ver2-widget (pkg-config).
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+#include <cstdint>
+#include <memory>
+
+namespace ver2 {
+
+class Ver2;
+class QtToolkit;
+
+class Q_DECL_EXPORT Ver2Widget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Verzeichnis READ verzeichnis WRITE setVerzeichnis)
+    Q_PROPERTY(bool BildInit READ bildInit WRITE setBildInit)
+    Q_PROPERTY(bool BildShow READ bildShow WRITE setBildShow)
+    Q_PROPERTY(int Temp READ temp WRITE setTemp)
+    Q_PROPERTY(bool modalReports READ modalReports WRITE setModalReports)
+
+  public:
+    explicit Ver2Widget(QWidget* parent = nullptr);
+    ~Ver2Widget() override;
+
+    QString verzeichnis() const;
+    bool bildInit() const;
+    bool bildShow() const;
+    int temp() const;
+    bool modalReports() const;
+    QSize sizeHint() const override;
+
+    // Construction and access for the project's own programs and tests; the types are not
+    // part of the installed interface.
+    struct Options;
+    Ver2Widget(QWidget* parent, const Options& options);
+    Ver2& panel();
+    QtToolkit& toolkit();
+
+  public Q_SLOTS:
+    void setVerzeichnis(const QString& directory);
+    void setBildInit(bool value);
+    void setBildShow(bool value);
+    // The cabinet's status, a 16-bit value: outside -32768..32767 it is refused with a warning
+    // and the previous value stays.
+    void setTemp(int cabinetStatus);
+    void setDatenLesen(bool value = true);  // refreshes; the value is ignored
+    void setModalReports(bool modal);
+
+  Q_SIGNALS:
+    void reported(const QString& text);
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> d_;
+};
+
+}  // namespace ver2
