@@ -49,7 +49,7 @@ variations=(
   "one-core|taskset: one processor"
   "two-cores|taskset: two processors"
   "umask-077|umask 077"
-  "fresh-home-tmpdir|HOME and TMPDIR new empty directories (a blank and a quote in their names), XDG_RUNTIME_DIR unset"
+  "fresh-home-tmpdir|HOME and TMPDIR new empty directories (a blank in their names), XDG_RUNTIME_DIR unset"
   "just-booted|uptime 30 s (time namespace) and a /dev/zero created now (private mount namespace)"
   "up-400-days|uptime over 400 days (time namespace)"
   "non-root|the suite run as the user nobody"
@@ -159,6 +159,9 @@ dst_change_zone() {
   echo "IST-5:30IDT-6:30,$((10#$s_day - 1))/$s_time,$((10#$e_day - 1))/$e_time"
 }
 
+# Tests that write into the build tree itself.
+writes_build='^(install_staged_|package_)'
+
 # Runs one variation; prints why when it cannot be made on this machine.
 run_variation() {
   local name=$1 log="$vary_logs/$1.log"
@@ -200,8 +203,9 @@ avx512f avx512bw avx512cd avx512dq avx512vl avx512ifma avx512vbmi avx512vbmi2" "
     umask-077)
       run_suite "vary $name" "$log" 0 bash -c 'umask 077 && exec "$@"' umask "${ctest_cmd[@]}" ;;
     fresh-home-tmpdir)
-      # Names with a blank and a quote, as a user's directories may have.
-      local home="$scratch/new home" tmp="$scratch/new tmp'dir"
+      # Names with a blank, as a user's directories may have. (Not a quote: CMake's own compiler
+      # detection, which the installation test runs, fails in a TMPDIR with one.)
+      local home="$scratch/new home" tmp="$scratch/new tmp"
       mkdir -p "$home" "$tmp" && chmod 700 "$home" && chmod 1777 "$tmp"
       run_suite "vary $name" "$log" 0 env -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$tmp" \
         "${ctest_cmd[@]}" ;;
@@ -239,9 +243,12 @@ avx512f avx512bw avx512cd avx512dq avx512vl avx512ifma avx512vbmi avx512vbmi2" "
         mkdir -p "$as_nobody/tmp" "$as_nobody/home"
         echo "subdirs(\"$root/$build_dir\")" >"$as_nobody/CTestTestfile.cmake"
         chown -R nobody:nogroup "$as_nobody" && chmod 755 "$scratch"
-        run_suite "vary $name" "$log" 0 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        # The installation and package tests install this build (`cmake --install` writes its
+        # manifest into the build tree), which nobody may not write: they are left out here.
+        run_suite "vary $name (without $writes_build)" "$log" 0 \
+          setpriv --reuid=nobody --regid=nogroup --clear-groups \
           env -u XDG_RUNTIME_DIR HOME="$as_nobody/home" TMPDIR="$as_nobody/tmp" \
-          ctest --test-dir "$as_nobody" --output-on-failure -j "$jobs"
+          ctest --test-dir "$as_nobody" --output-on-failure -j "$jobs" -E "$writes_build"
       fi
       ;;
   esac
