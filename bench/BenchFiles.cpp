@@ -111,8 +111,15 @@ void useInstallation(const Scratch& root) {
 }
 
 void markWritten(const std::filesystem::path& file) {
+    markWritten(file, std::chrono::nanoseconds(0));
+}
+
+void markWritten(const std::filesystem::path& file, std::chrono::nanoseconds ago) {
     timespec times[2];
     clock_gettime(CLOCK_REALTIME, &times[1]);
+    const int64_t ns = int64_t{times[1].tv_sec} * 1'000'000'000 + times[1].tv_nsec - ago.count();
+    times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
     times[0] = times[1];
     if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0)
         throw std::runtime_error("cannot set the time of " + file.string());

@@ -2,6 +2,7 @@
 // The files the benchmarks work on, made here in a scratch directory: values files of a given
 // number of messages, a small host installation with its pictures, and a way to mark a file as
 // written without changing its content.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -44,5 +45,7 @@ void useInstallation(const Scratch& root);
 // Gives the file a new modification time (now, to the nanosecond): to every reader it has been
 // written, while its content and its freshness stay as they were.
 void markWritten(const std::filesystem::path& file);
+// The same with the modification time `ago` before now (a write the refresh comes well after).
+void markWritten(const std::filesystem::path& file, std::chrono::nanoseconds ago);
 
 }  // namespace ver2::bench

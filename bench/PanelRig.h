@@ -33,6 +33,8 @@ class CountingProfile : public Profile {
         ++t_.profileCalls;
         return inner_.getString(section, key, defaultValue, bufferSize, file);
     }
+    void beginReadBlock() noexcept override { inner_.beginReadBlock(); }
+    void endReadBlock() noexcept override { inner_.endReadBlock(); }
 
   private:
     Profile& inner_;

@@ -13,6 +13,7 @@ void Recorder::ReportRuns(const std::vector<Run>& runs) {
         if (!median && haveMedian_[name]) continue;
         Figure& f = figures_[name];
         f.error = run.error_occurred ? run.error_message : "";
+        f.label = run.report_label;
         f.cpuNs = run.iterations > 0 ? run.cpu_accumulated_time / run.iterations * 1e9 : 0;
         f.counters.clear();
         for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
@@ -23,56 +24,200 @@ void Recorder::ReportRuns(const std::vector<Run>& runs) {
 
 namespace {
 
+enum class Judge {
+    Ratio,        // subject / reference at most `limit` (below 1 when `limit` is 1)
+    Below,        // subject below `limit`, in the row's unit
+    AtMost,       // subject at most `limit`, in the row's unit
+    Information,  // shown, not judged
+    Repaint,      // the Qt row: exactly one box repainted, nothing else
+};
+enum class Unit { Ns, KiB, Percent };
+
 struct Row {
     const char* label;
-    const char* benchmark;  // reports subject_ns and reference_ns
+    const char* benchmark;  // reports subject and reference (subject_ns and reference_ns)
     const char* reference;  // what the reference is, for the table
-    double limit;           // subject / reference must not exceed it (1: must be below)
+    Judge judge;
+    double limit;
     const char* goal;
-    std::vector<const char*> mustBeZero;  // counters of the subject, per call
+    // Counters of the subject that must not exceed their bound, per call.
+    std::vector<std::pair<const char*, double>> atMost;
+    Unit unit = Unit::Ns;
+    const char* subjectKey = "subject_ns";
+    const char* referenceKey = "reference_ns";
+    const char* detailKey = nullptr;  // a second figure of the subject, shown in the result
+    const char* detailLabel = "";
 };
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
+        // A guard: the three platform operations of the refresh each read the file's state
+        // at the moment of their call (one stat each); nothing else may come on top.
         {"refresh, file unchanged",
          "refresh/unchanged",
          "one stat",
-         4.0,
-         "<= 4x",
-         {"writes", "profile_calls", "picture_loads", "text_opens", "reports"}},
+         Judge::Ratio,
+         6.0,
+         "<= 6x, 3 calls",
+         {{"writes", 0},
+          {"profile_calls", 0},
+          {"picture_loads", 0},
+          {"text_opens", 0},
+          {"reports", 0},
+          {"syscalls", 3},
+          {"files_opened", 0}}},
         {"refresh, file changed, 8 messages",
-         "refresh/changed/8",
+         "refresh/changed/8/racy:0",
          "one parse",
-         3.0,
-         "<= 3x",
-         {"picture_loads", "reports"}},
+         Judge::Ratio,
+         2.5,
+         "<= 2.5x",
+         {{"picture_loads", 0}, {"reports", 0}}},
         {"refresh, file changed, 1000 messages",
-         "refresh/changed/1000",
+         "refresh/changed/1000/racy:0",
          "one parse",
-         3.0,
-         "<= 3x",
-         {"picture_loads", "reports"}},
+         Judge::Ratio,
+         2.0,
+         "<= 2x",
+         {{"picture_loads", 0}, {"reports", 0}}},
+        {"refresh, changed within a clock step, 8",
+         "refresh/changed/8/racy:1",
+         "one parse",
+         Judge::Information,
+         0,
+         "information",
+         {}},
+        {"refresh, changed within a clock step, 1000",
+         "refresh/changed/1000/racy:1",
+         "one parse",
+         Judge::Information,
+         0,
+         "information",
+         {}},
         {"LoadIniString, 1000-key file",
          "profile/lookup/1000",
          "QSettings",
+         Judge::Ratio,
          1.0,
          "< 1x",
-         {"reports"}},
-        {"BildInit, large layout", "init/large", "4 symbols", 2.0, "<= 2x", {"reports"}},
-        {"BildInit, small layout", "init/small", "4 symbols", 2.0, "<= 2x", {"reports"}},
+         {{"reports", 0}}},
+        // Runs once per layout: its cost is shown, not judged.
+        {"BildInit, large layout",
+         "init/large",
+         "4 symbols",
+         Judge::Information,
+         0,
+         "information",
+         {{"reports", 0}}},
+        {"BildInit, small layout",
+         "init/small",
+         "4 symbols",
+         Judge::Information,
+         0,
+         "information",
+         {{"reports", 0}}},
         {"Qt: one status changed + event pass",
          "qt/repaint",
          "no change",
+         Judge::Repaint,
          0,
          "1 box repainted",
          {}},
+        // The operator's PC, measured from outside the processes with a real window (Xvfb).
+        {"ver2 gui: resident memory",
+         "desktop/start",
+         "one picture",
+         Judge::Ratio,
+         1.3,
+         "<= 1.3x",
+         {},
+         Unit::KiB,
+         "resident_kib",
+         "reference_resident_kib"},
+        {"ver2 gui: start to first frame",
+         "desktop/start",
+         "one picture",
+         Judge::Ratio,
+         1.3,
+         "<= 1.3x",
+         {},
+         Unit::Ns,
+         "frame_ns",
+         "reference_frame_ns"},
+        {"ver2 gui: CPU, 1 s refreshes, file unchanged",
+         "desktop/cpu",
+         "",
+         Judge::Below,
+         0.05,
+         "< 0.05 %",
+         {},
+         Unit::Percent,
+         "cpu_percent",
+         "-"},
+        {"ver2-monitor: CPU at its default interval",
+         "plant/monitor/tools:1",
+         "",
+         Judge::Below,
+         0.05,
+         "< 0.05 %",
+         {},
+         Unit::Percent,
+         "cpu_percent",
+         "-",
+         "tools_cpu_percent",
+         "of which the tools it started"},
+        {"ver2-monitor: CPU, no tools on PATH",
+         "plant/monitor/tools:0",
+         "",
+         Judge::Below,
+         0.05,
+         "< 0.05 %",
+         {},
+         Unit::Percent,
+         "cpu_percent",
+         "-"},
+        {"ver2-monitor: resident memory",
+         "plant/monitor/tools:1",
+         "",
+         Judge::Information,
+         0,
+         "information",
+         {},
+         Unit::KiB,
+         "resident_kib",
+         "-"},
+        {"sensor over its limit to red, worst",
+         "plant/alarm",
+         "",
+         Judge::AtMost,
+         2e9,
+         "<= 2 s",
+         {},
+         Unit::Ns,
+         "worst_ns",
+         "-",
+         "median_ns",
+         "median"},
     };
     return table;
 }
 
+// The figure of a benchmark by its name; a name with options added ("/iterations:1", ...)
+// counts as the name.
+std::map<std::string, Figure>::const_iterator find(const std::map<std::string, Figure>& figures,
+                                                   const std::string& name) {
+    for (auto it = figures.lower_bound(name); it != figures.end(); ++it) {
+        if (it->first.rfind(name, 0) != 0) break;
+        if (it->first.size() == name.size() || it->first[name.size()] == '/') return it;
+    }
+    return figures.end();
+}
+
 std::string fmtNs(double ns) {
     char buf[32];
-    if (ns >= 1e6)
+    if (ns >= 1e9)
+        std::snprintf(buf, sizeof buf, "%.2f s", ns / 1e9);
+    else if (ns >= 1e6)
         std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
     else if (ns >= 1e3)
         std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
@@ -81,17 +226,32 @@ std::string fmtNs(double ns) {
     return buf;
 }
 
+std::string fmt(double v, Unit unit) {
+    char buf[32];
+    switch (unit) {
+        case Unit::KiB:
+            std::snprintf(buf, sizeof buf, "%.1f MB", v / 1024);
+            return buf;
+        case Unit::Percent:
+            std::snprintf(buf, sizeof buf, "%.4f %%", v);
+            return buf;
+        case Unit::Ns:
+            break;
+    }
+    return fmtNs(v);
+}
+
 }  // namespace
 
 bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& out) {
     bool allHeld = true;
-    char line[256];
+    char line[512];
     out << "\nRatios (CPU time per call, subject and reference timed side by side)\n";
-    std::snprintf(line, sizeof line, "%-38s %10s %10s %-10s %8s %-15s %s\n", "row", "subject",
+    std::snprintf(line, sizeof line, "%-42s %10s %10s %-11s %8s %-15s %s\n", "row", "subject",
                   "reference", "", "ratio", "goal", "result");
     out << line;
     for (const Row& row : rows()) {
-        const auto f = figures.find(row.benchmark);
+        const auto f = find(figures, row.benchmark);
         auto counter = [&](const char* key, double fallback) {
             const auto c = f->second.counters.find(key);
             return c == f->second.counters.end() ? fallback : c->second;
@@ -102,34 +262,62 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
         } else if (!f->second.error.empty()) {
             result = "not measured: " + f->second.error;
         } else {
-            const double s = counter("subject_ns", 0), r = counter("reference_ns", 0);
+            const double s = counter(row.subjectKey, 0), r = counter(row.referenceKey, 0);
             const double ratio = r > 0 ? s / r : 0;
-            subjectText = fmtNs(s);
-            referenceText = fmtNs(r);
-            char buf[32];
+            subjectText = fmt(s, row.unit);
+            referenceText = r > 0 ? fmt(r, row.unit) : "-";
+            char buf[48];
             std::snprintf(buf, sizeof buf, "%.2fx", ratio);
-            ratioText = buf;
-            bool held = row.limit == 1.0 ? ratio < 1.0 : ratio <= row.limit;
+            if (r > 0) ratioText = buf;
+            bool held = true;
+            switch (row.judge) {
+                case Judge::Ratio:
+                    held = row.limit == 1.0 ? ratio < 1.0 : ratio <= row.limit;
+                    break;
+                case Judge::Below:
+                    held = s < row.limit;
+                    break;
+                case Judge::AtMost:
+                    held = s <= row.limit;
+                    break;
+                case Judge::Information:
+                case Judge::Repaint:
+                    break;
+            }
             std::string why;
-            for (const char* key : row.mustBeZero) {
-                const double v = counter(key, 0);
-                if (v != 0) {
+            for (const auto& [key, bound] : row.atMost) {
+                const double v = counter(key, -1);
+                if (v < 0) {
+                    snprintf(buf, sizeof buf, " %s not measured", key);
+                    why += buf;
+                } else if (v > bound) {
                     held = false;
+                    snprintf(buf, sizeof buf, " %s=%g", key, v);
+                    why += buf;
+                } else if (bound > 0) {
                     snprintf(buf, sizeof buf, " %s=%g", key, v);
                     why += buf;
                 }
             }
-            if (row.limit == 0) {  // the Qt row is judged by what was repainted
+            if (row.judge == Judge::Repaint) {  // judged by what was repainted
                 const double boxes = counter("boxes_repainted", -1);
                 const double others = counter("others_repainted", -1);
                 held = boxes == 1 && others == 0;
                 snprintf(line, sizeof line, " boxes=%g others=%g", boxes, others);
                 why = line;
             }
-            result = (held ? "held" : "MISSED") + why;
-            allHeld = allHeld && held;
+            if (row.detailKey != nullptr)
+                why += std::string(" (") + row.detailLabel + " " +
+                       fmt(counter(row.detailKey, 0), row.unit) + ")";
+            if (!f->second.label.empty()) why += " " + f->second.label;
+            if (row.judge == Judge::Information) {
+                result = "information" + why;
+            } else {
+                result = (held ? "held" : "MISSED") + why;
+                allHeld = allHeld && held;
+            }
         }
-        std::snprintf(line, sizeof line, "%-38s %10s %10s %-10s %8s %-15s %s\n", row.label,
+        std::snprintf(line, sizeof line, "%-42s %10s %10s %-11s %8s %-15s %s\n", row.label,
                       subjectText.c_str(), referenceText.c_str(), row.reference, ratioText.c_str(),
                       row.goal, result.c_str());
         out << line;

@@ -13,6 +13,7 @@ struct Figure {
     double cpuNs = 0;  // CPU time per iteration (user and system)
     std::map<std::string, double> counters;
     std::string error;
+    std::string label;  // the benchmark's label, shown beside its result
 };
 
 // The console output as usual; every run's figure is kept as well. With repetitions the

@@ -3,9 +3,11 @@
 
 #include <iostream>
 
+#include "bench/Settings.h"
 #include "bench/Summary.h"
 
 int main(int argc, char** argv) {
+    if (!ver2::bench::takeSettings(argc, argv)) return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ver2::bench::Recorder recorder;

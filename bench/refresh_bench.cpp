@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "bench/BenchFiles.h"
 #include "bench/PairClock.h"
 #include "bench/PanelRig.h"
+#include "bench/SyscallCount.h"
 #include "platform/linux/LinuxServices.h"
 
 namespace ver2::bench {
@@ -17,6 +20,7 @@ struct RefreshScene {
     explicit RefreshScene(int messages) {
         useInstallation(dir);
         values = dir.write(kValuesName, valuesFileText(messages));
+        markWritten(values, std::chrono::seconds(1));  // past the file-time clock's step
         rig = std::make_unique<PanelRig>(RigOptions{writeInstallation(dir), dir.path()});
     }
     // The values file as the panel names it.
@@ -60,12 +64,25 @@ void RefreshUnchanged(benchmark::State& state) {
     }
     clock.report(state);
     reportTouches(state, rig, before, rig.backend.toolkit.takeWrites(), clock.subjectCalls());
+#ifdef VER2_BENCH_SYSCALLS
+    // One more refresh, its calls into the C library counted.
+    const CountSyscalls counter;
+    rig.refresh();
+    state.counters["syscalls"] = static_cast<double>(counter.counts().calls);
+    state.counters["files_opened"] = static_cast<double>(counter.counts().opens);
+#endif
 }
 
 // The file was written (same content, new time): the subject is the refresh that reads it, the
 // reference one lookup that finds the file changed and parses it whole. Both mark the file
-// written first.
+// written first: a second ago (the common case, the refresh comes well after the write), or
+// with the second argument 1 just now, within the file-time clock's step, where the stamp is
+// racily clean and both sides also compare content.
 void RefreshChanged(benchmark::State& state) {
+    const bool racy = state.range(1) != 0;
+    const auto written = [&](const std::filesystem::path& file) {
+        racy ? markWritten(file) : markWritten(file, std::chrono::seconds(1));
+    };
     RefreshScene scene(static_cast<int>(state.range(0)));
     PanelRig& rig = *scene.rig;
     rig.backend.toolkit.takeWrites();
@@ -79,12 +96,12 @@ void RefreshChanged(benchmark::State& state) {
         clock.both(
             batch,
             [&] {
-                markWritten(scene.values);
+                written(scene.values);
                 rig.refresh();
             },
             batch,
             [&] {
-                markWritten(scene.values);
+                written(scene.values);
                 benchmark::DoNotOptimize(reader.getInt(kValuesSection, "IPC_FANS", -1, file));
             });
     }
@@ -97,8 +114,11 @@ void RefreshChanged(benchmark::State& state) {
 BENCHMARK(RefreshUnchanged)->Name("refresh/unchanged");
 BENCHMARK(RefreshChanged)
     ->Name("refresh/changed")
-    ->Arg(8)
-    ->Arg(1000)
+    ->ArgNames({"", "racy"})
+    ->Args({8, 0})
+    ->Args({1000, 0})
+    ->Args({8, 1})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace ver2::bench

@@ -21,7 +21,10 @@ struct SensorRule {
 };
 
 struct Config {
-    int interval = 5;   // seconds between passes
+    // Seconds between passes. One: with a host refreshing every second a limit crossed shows
+    // red within about 2 s, and a pass costs well under 0.05 % of a core at that rate
+    // (docs/PERFORMANCE.md). SMART keeps its own slower pace (smartInterval).
+    int interval = 1;
     int refresh = 300;  // rewrite an unchanged file at least this often
     std::string codepage = "WINDOWS-1252";
     std::string textfileDir;    // [prometheus] textfile_dir: where "ver2.prom" goes

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     scenarios.push_back("cycle");
     app.add_option("--out", out, "Directory of MBDiagValues.ini (default: $Temp)");
     app.add_flag("--once", once, "One pass, then exit");
-    app.add_option("--interval", interval, "Seconds between passes (default 5)")
+    app.add_option("--interval", interval, "Seconds between passes (default 1)")
         ->check(CLI::Range(1, 3600));
     app.add_option("--simulate", options.simulate, "Simulated machine instead of the sensors")
         ->check(CLI::IsMember(scenarios));

@@ -92,6 +92,10 @@ void Ver2::WerteLesen() {
 
     const bool archive = (attributes & attr::Archive) != 0;
     if (g.test([&] { return archive || f_.ErstesLesen || stale; })) {
+        // Statuses, count and messages of this read block come from one version of the file,
+        // the one its first lookup finds; a write meanwhile is read by the next refresh, as
+        // the reset records the stamp of step 1. The block is no statement: it cannot fail.
+        const ProfileReadBlock oneVersion(platform_.profile);
         marker("61");
         if (g.test([&] { return !stale; })) {
             g([&] { f_.DiagStatus[2] = profileInt("IPC_FANS"); });

@@ -100,6 +100,29 @@ class Profile {
     virtual std::string getString(const std::string& section, const std::string& key,
                                   const std::string& defaultValue, int bufferSize,
                                   const std::string& file) = 0;
+
+    // A read block: from beginReadBlock to the matching endReadBlock, each file is validated
+    // once, at its first lookup, and every later lookup of the block answers from that version
+    // of the file, so what one block reads comes from one write. Outside a block every lookup
+    // reads the file in its state at the moment of the call. Blocks nest (the outermost one
+    // counts); neither call fails. A profile without a cache has nothing to do here.
+    virtual void beginReadBlock() noexcept {}
+    virtual void endReadBlock() noexcept {}
+};
+
+// Holds a read block open on a profile for its own lifetime, so every way out of the block
+// (also an early return) ends it.
+class ProfileReadBlock {
+  public:
+    explicit ProfileReadBlock(Profile& profile) noexcept : profile_(profile) {
+        profile_.beginReadBlock();
+    }
+    ~ProfileReadBlock() { profile_.endReadBlock(); }
+    ProfileReadBlock(const ProfileReadBlock&) = delete;
+    ProfileReadBlock& operator=(const ProfileReadBlock&) = delete;
+
+  private:
+    Profile& profile_;
 };
 
 class Environment {

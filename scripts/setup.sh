@@ -19,6 +19,7 @@ packages=(
   time
   tzdata locales util-linux
   prometheus prometheus-node-exporter
+  xvfb libxcb1-dev
 )
 
 build_dir=${VER2_BUILD_DIR:-build}

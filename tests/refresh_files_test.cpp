@@ -64,6 +64,8 @@ class HookedProfile : public Profile {
                           const std::string& file) override {
         return real_.getString(section, key, defaultValue, bufferSize, file);
     }
+    void beginReadBlock() noexcept override { real_.beginReadBlock(); }
+    void endReadBlock() noexcept override { real_.endReadBlock(); }
     std::string hookKey;
     std::function<void()> hook;
 
@@ -167,11 +169,13 @@ TEST_F(RefreshOnFiles, WriteDuringTheRefreshIsNotLost) {
     profile.hook = [&] { writeValues(valuesText(3, 80, 2)); };
     p.setDatenLesen(true);
     EXPECT_EQ(p.fields().DiagStatus[2], 2);
-    EXPECT_EQ(p.fields().MeldungAnzahl, 2) << "the messages are read after the reset";
+    EXPECT_EQ(p.fields().DiagStatus[8], 70);
+    EXPECT_EQ(p.fields().MeldungAnzahl, 1) << "the messages came from another version";
 
     p.setDatenLesen(true);
     EXPECT_EQ(p.fields().DiagStatus[2], 3) << "the write during the refresh was lost";
     EXPECT_EQ(p.fields().DiagStatus[8], 80);
+    EXPECT_EQ(p.fields().MeldungAnzahl, 2);
     EXPECT_TRUE(reports().empty());
 }
 

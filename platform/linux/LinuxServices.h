@@ -9,6 +9,8 @@
 
 namespace ver2 {
 
+class FileSource;
+
 // Names and values are the system's own text (UTF-8 on Linux) and pass unconverted.
 class LinuxEnvironment : public Environment {
   public:
@@ -31,16 +33,21 @@ class LinuxScripting : public Scripting {
 };
 
 // The profile reader with the Windows profile-file rules; a parse cache per file, validated
-// by the file's change stamp. Refuses non-regular files and files above the size cap.
+// by the file's change stamp (see VersionCache.h), with read blocks. Refuses non-regular files
+// and files above the size cap.
 class ProfileReader : public Profile {
   public:
     explicit ProfileReader(const CodePage& cp, std::size_t sizeCap = 16u << 20);
+    // Reads through `source` in place of the disk (tests).
+    ProfileReader(const CodePage& cp, FileSource& source, std::size_t sizeCap = 16u << 20);
     ~ProfileReader() override;
     int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
                    const std::string& file) override;
     std::string getString(const std::string& section, const std::string& key,
                           const std::string& defaultValue, int bufferSize,
                           const std::string& file) override;
+    void beginReadBlock() noexcept override;
+    void endReadBlock() noexcept override;
 
   private:
     struct Impl;
@@ -48,11 +55,13 @@ class ProfileReader : public Profile {
 };
 
 // Attribute flags with the archive-flag equivalent: a per-path change stamp remembered at the
-// last reset.
+// last reset, with a digest of the content where that stamp was racily clean.
 class LinuxFiles : public Files {
   public:
     LinuxFiles();
     explicit LinuxFiles(const CodePage& cp);
+    // Stats and reads through `source` in place of the disk (tests).
+    LinuxFiles(const CodePage& cp, FileSource& source);
     ~LinuxFiles() override;
     int16_t getAttributes(const std::string& path) override;
     void setAttributesNormal(const std::string& path) override;

@@ -14,16 +14,17 @@
 #include <unordered_map>
 
 #include "platform/linux/Ascii.h"
+#include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
 #include "platform/linux/Utf16.h"
+#include "platform/linux/VersionCache.h"
 
 namespace ver2 {
 
 namespace {
 
-constexpr std::size_t kMaxCachedFiles = 64;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool isBlank(char c) {
@@ -144,64 +145,48 @@ std::string validUtf8(std::string_view s) {
 }  // namespace
 
 struct ProfileReader::Impl {
-    struct Cached {
-        FileStamp stamp;
-        ParsedFile parsed;
-    };
     const CodePage& cp;
     std::size_t sizeCap;
-    std::unordered_map<std::string, Cached> cache;  // by native path
+    FileSource& source;
+    VersionCache<ParsedFile> versions{};
 
-    // The file as it is now, parsed; null when it is missing, not a regular file, over the
-    // size cap or unreadable. One stat when the cached parse is still the file's.
-    const ParsedFile* load(const std::string& file) {
-        std::string nativePath;
-        struct stat st;
-        if (statNativePath(file, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<std::size_t>(st.st_size) > sizeCap) {
-            cache.erase(nativePath);
-            return nullptr;
-        }
-        if (auto it = cache.find(nativePath); it != cache.end() && it->second.stamp == stampOf(st))
-            return &it->second.parsed;
-        cache.erase(nativePath);
-        std::optional<std::string> bytes = readAll(nativePath, st);
-        if (!bytes) return nullptr;
-        if (cache.size() >= kMaxCachedFiles) cache.clear();
-        Cached& entry = cache[nativePath];
-        entry = {stampOf(st), parse(*bytes)};
-        return &entry.parsed;
+    // The file's version for this lookup (see VersionCache); null when it is missing, not a
+    // regular file, over the size cap or unreadable.
+    std::shared_ptr<const ParsedFile> load(const std::string& file) {
+        return versions.lookup(file, [&](const std::string& path) { return current(path); });
     }
 
-    // The whole file, read through a non-blocking descriptor and never beyond the size cap.
-    // `st` is the status just read by stat and becomes the status of the file read.
-    std::optional<std::string> readAll(const std::string& nativePath, struct stat& st) const {
-        UniqueFd fd;
-        if (openStatted(nativePath, 0, fd, st) != OpenResult::Opened) return std::nullopt;
-        std::string data(std::min<std::size_t>(st.st_size, sizeCap) + 1, '\0');
-        std::size_t used = 0;
-        for (;;) {
-            if (used == data.size()) {
-                if (used > sizeCap) return std::nullopt;
-                data.resize(std::min(data.size() * 2, sizeCap + 1));
-            }
-            const std::size_t room = data.size() - used;
-            const ssize_t n = ::read(fd.get(), data.data() + used, room);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::nullopt;
-            used += static_cast<std::size_t>(n);
-            // A regular file gives less than asked only at its end.
-            if (static_cast<std::size_t>(n) < room) break;
+    // The file as it is now, parsed. One stat when the cached parse is still the file's; a
+    // racily clean stamp is not trusted, the content is compared instead.
+    std::shared_ptr<const ParsedFile> current(const std::string& file) {
+        const int64_t now = source.nowNs();  // before the stat: see racilyClean
+        std::string nativePath;
+        struct stat st;
+        if (source.stat(file, nativePath, st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::size_t>(st.st_size) > sizeCap) {
+            versions.forget(nativePath);
+            return nullptr;
         }
-        data.resize(used);
-        return data;
+        if (auto hit = versions.trusted(nativePath, stampOf(st))) return hit;
+        bool replacedEachTime = false;
+        std::optional<std::string> bytes =
+            readVersion(source, file, nativePath, st, sizeCap, &replacedEachTime);
+        if (!bytes && replacedEachTime) return versions.lastComplete(nativePath);
+        if (!bytes) {
+            versions.forget(nativePath);
+            return nullptr;
+        }
+        const FileStamp stamp = stampOf(st);
+        return versions.store(nativePath, stamp, *bytes,
+                              racilyClean(stamp, now, source.granularityNs(stamp)),
+                              [&] { return std::make_shared<const ParsedFile>(parse(*bytes)); });
     }
 
     // The raw value (in the file's encoding, quotes removed), or nullopt when it is not found or
     // empty. `utf8` tells the file's encoding.
     std::optional<std::string> lookup(const std::string& section, const std::string& key,
                                       const std::string& file, bool& utf8) {
-        const ParsedFile* parsed = load(file);
+        const std::shared_ptr<const ParsedFile> parsed = load(file);
         if (!parsed) return std::nullopt;
         utf8 = parsed->utf8;
         auto name = [&](const std::string& s) {
@@ -218,9 +203,19 @@ struct ProfileReader::Impl {
 };
 
 ProfileReader::ProfileReader(const CodePage& cp, std::size_t sizeCap)
-    : impl_(std::make_unique<Impl>(Impl{cp, sizeCap, {}})) {}
+    : ProfileReader(cp, FileSource::system(), sizeCap) {}
+
+ProfileReader::ProfileReader(const CodePage& cp, FileSource& source, std::size_t sizeCap)
+    : impl_(std::make_unique<Impl>(Impl{cp, sizeCap, source})) {}
 
 ProfileReader::~ProfileReader() = default;
+
+void ProfileReader::beginReadBlock() noexcept {
+    impl_->versions.beginBlock();
+}
+void ProfileReader::endReadBlock() noexcept {
+    impl_->versions.endBlock();
+}
 
 int32_t ProfileReader::getInt(const std::string& section, const std::string& key,
                               int32_t defaultValue, const std::string& file) {

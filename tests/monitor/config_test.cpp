@@ -36,7 +36,7 @@ TEST(Config, EachBadLineIsOneMessageWithFileAndLineAndKeepsThatDefault) {
     for (std::size_t i = 0; i < c.errors.size(); ++i)
         EXPECT_EQ(c.errors[i].rfind(std::string("/etc/ver2/ver2-monitor.ini") + lines[i], 0), 0u)
             << c.errors[i];
-    EXPECT_EQ(c.interval, 5);  // kept
+    EXPECT_EQ(c.interval, 1);  // kept
     EXPECT_EQ(c.refresh, 120);
     EXPECT_EQ(c.defaults[int(Item::Temperature)].warnAbove, 70);
     EXPECT_EQ(c.defaults[int(Item::Temperature)].failAbove, 95);  // kept
@@ -82,7 +82,7 @@ TEST(Config, AnUnreadableFileIsOneMessageAndAllDefaults) {
     const Config c = loadConfig("/nonexistent/ver2-monitor.ini");
     ASSERT_EQ(c.errors.size(), 1u);
     EXPECT_EQ(c.errors[0].rfind("/nonexistent/ver2-monitor.ini: cannot be read", 0), 0u);
-    EXPECT_EQ(c.interval, 5);
+    EXPECT_EQ(c.interval, 1);
 }
 
 }  // namespace

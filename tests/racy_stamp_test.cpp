@@ -1,0 +1,223 @@
+// Racily clean stamps: a file rewritten in place with the same size within one step of the
+// file-time clock keeps an identical stamp. The stamps are injected (this machine's kernel may
+// keep fine-grained times); the update must arrive with the next refresh wherever the write
+// lands, and an unchanged file must still cost no read block and no display write.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "platform/linux/FileVersion.h"
+#include "platform/linux/LinuxServices.h"
+#include "tests/RefreshFakes.h"
+
+namespace ver2::test {
+namespace {
+
+constexpr int64_t kT = 1'700'000'000'000'000'000;  // the file's times, ns since the epoch
+constexpr int64_t kGranularity = 4'000'000;        // one step of the file-time clock
+
+std::string values(int fans) {
+    return "[MB_DIAG_CURRENT]\nIPC_FANS=" + std::to_string(fans) +
+           "\nNO_OF_MESSAGES=1\nMESSAGE_1=1Fans " + std::to_string(fans) + "\n";
+}
+
+// One file whose stamp never changes (same inode, size and times) while its content does, as
+// an in-place rewrite of the same size within one clock step leaves it.
+class FrozenStampSource : public FileSource {
+  public:
+    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
+        nativePath = path;
+        fill(st);
+        return 0;
+    }
+    Read read(const std::string&, struct stat& st, std::size_t, std::string& bytes) override {
+        ++reads;
+        bytes = content;
+        fill(st);
+        return Read::Done;
+    }
+    int64_t nowNs() override { return now; }
+    int64_t granularityNs(const FileStamp&) override { return kGranularity; }
+
+    std::string content = values(1);
+    int64_t now = kT;
+    int reads = 0;
+
+  private:
+    void fill(struct stat& st) const {
+        st = {};
+        st.st_mode = S_IFREG | 0644;
+        st.st_ino = 7;
+        st.st_size = static_cast<off_t>(content.size());
+        st.st_mtim.tv_sec = st.st_ctim.tv_sec = kT / 1'000'000'000;
+        st.st_mtim.tv_nsec = st.st_ctim.tv_nsec = kT % 1'000'000'000;
+    }
+};
+
+TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
+    FileStamp s;
+    s.modifiedNs = kT;
+    s.changedNs = kT + 5 * kGranularity;  // a later change of status writes no data
+    EXPECT_TRUE(racilyClean(s, kT, kGranularity));
+    EXPECT_TRUE(racilyClean(s, kT + kGranularity, kGranularity));
+    EXPECT_FALSE(racilyClean(s, kT + kGranularity + 1, kGranularity));
+    EXPECT_TRUE(racilyClean(s, kT - 1'000'000'000, kGranularity)) << "a time in the future";
+    // Whole-second times come from a file system that keeps seconds only.
+    s.modifiedNs = s.changedNs = 1'700'000'000'000'000'000;
+    EXPECT_EQ(FileSource::system().granularityNs(s), 2'000'000'000);
+    s.changedNs += 1;
+    EXPECT_LT(FileSource::system().granularityNs(s), 1'000'000'000);
+}
+
+TEST(RacyStamp, TheProfileCacheComparesContentUntilTheStampIsPastTheGranularity) {
+    CodePage cp{"WINDOWS-1252"};
+    FrozenStampSource source;
+    ProfileReader reader(cp, source);
+    auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, "C:\\v.ini"); };
+    EXPECT_EQ(fans(), 1);
+    source.content = values(2);
+    EXPECT_EQ(fans(), 2) << "an identical racy stamp hid the rewrite";
+    source.now = kT + 10 * kGranularity;
+    EXPECT_EQ(fans(), 2);  // compared once more, now past the granularity: clean
+    const int reads = source.reads;
+    EXPECT_EQ(fans(), 2);
+    EXPECT_EQ(source.reads, reads) << "a clean stamp was not trusted";
+}
+
+// Runs an action at one lookup of the values file: before it, or after it.
+class HookedProfile : public Profile {
+  public:
+    explicit HookedProfile(Profile& real) : real_(real) {}
+    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
+                   const std::string& file) override {
+        ++lookups;
+        fire(key, false);
+        const int32_t v = real_.getInt(section, key, defaultValue, file);
+        fire(key, true);
+        return v;
+    }
+    std::string getString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue, int bufferSize,
+                          const std::string& file) override {
+        ++lookups;
+        return real_.getString(section, key, defaultValue, bufferSize, file);
+    }
+    void beginReadBlock() noexcept override { real_.beginReadBlock(); }
+    void endReadBlock() noexcept override { real_.endReadBlock(); }
+
+    std::string key;
+    bool after = false;
+    std::function<void()> hook;
+    int lookups = 0;
+
+  private:
+    void fire(const std::string& k, bool isAfter) {
+        if (hook && k == key && isAfter == after) std::exchange(hook, {})();
+    }
+    Profile& real_;
+};
+
+enum class WriteAt {
+    BeforeTheRefresh,
+    BeforeTheFirstLookup,  // after the attribute read of step 1
+    BeforeTheReset,        // after the item statuses
+    AfterTheReset,         // before the message count
+    AfterTheRefresh,
+};
+
+struct Interleaving {
+    WriteAt at;
+    bool nextRefreshPastGranularity;
+};
+
+void PrintTo(const Interleaving& i, std::ostream* os) {
+    static const char* const names[] = {"before the refresh", "before the first lookup",
+                                        "before the reset", "after the reset", "after the refresh"};
+    *os << "write " << names[static_cast<int>(i.at)] << ", next refresh "
+        << (i.nextRefreshPastGranularity ? "past" : "within") << " the granularity";
+}
+
+class RacyRefresh : public refresh::RefreshTest,
+                    public ::testing::WithParamInterface<Interleaving> {
+  protected:
+    RacyRefresh() : linuxFiles(cp, source), reader(cp, source), hooked(reader) {
+        panel = std::make_unique<Ver2>(Platform{kit, box, screen, pictures, linuxFiles, scripting,
+                                                clock, hooked, environment});
+    }
+
+    CodePage cp{"WINDOWS-1252"};
+    FrozenStampSource source;
+    LinuxFiles linuxFiles;
+    ProfileReader reader;
+    HookedProfile hooked;
+};
+
+TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNothing) {
+    const Interleaving c = GetParam();
+    init();
+    refresh();  // reads version 1; the reset records a racily clean stamp
+    ASSERT_EQ(f().DiagStatus[2], 1);
+
+    // Each rewrite keeps size and stamp. The first one makes the next refresh run its read
+    // block; the second lands at the point under test.
+    source.content = values(3);
+    const auto rewrite = [&] { source.content = values(2); };
+    switch (c.at) {
+        case WriteAt::BeforeTheRefresh:
+            rewrite();
+            break;
+        case WriteAt::BeforeTheFirstLookup:
+            hooked.key = "IPC_FANS";
+            break;
+        case WriteAt::BeforeTheReset:
+            hooked.key = "UPS_STATE_OF_CHARGE", hooked.after = true;
+            break;
+        case WriteAt::AfterTheReset:
+            hooked.key = "NO_OF_MESSAGES";
+            break;
+        case WriteAt::AfterTheRefresh:
+            break;
+    }
+    if (c.at != WriteAt::BeforeTheRefresh && c.at != WriteAt::AfterTheRefresh)
+        hooked.hook = rewrite;
+    refresh();
+    EXPECT_FALSE(hooked.hook) << "the write did not happen";
+    if (c.at == WriteAt::AfterTheRefresh) rewrite();
+
+    if (c.nextRefreshPastGranularity) source.now = kT + 10 * kGranularity;
+    refresh();
+    EXPECT_EQ(f().DiagStatus[2], 2) << "the rewrite was missed";
+    EXPECT_EQ(f().MeldungText[1], "Fans 2");
+
+    kit.takeWrites();
+    const int lookups = hooked.lookups;
+    refresh();  // nothing new
+    EXPECT_EQ(hooked.lookups, lookups) << "an unchanged file ran the read block";
+    EXPECT_EQ(kit.takeWrites(), 0);
+    if (c.nextRefreshPastGranularity) {
+        const int reads = source.reads;
+        refresh();
+        EXPECT_EQ(source.reads, reads) << "a clean stamp still had its content compared";
+    }
+    EXPECT_TRUE(reports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInterleaving, RacyRefresh,
+                         ::testing::Values(Interleaving{WriteAt::BeforeTheRefresh, false},
+                                           Interleaving{WriteAt::BeforeTheRefresh, true},
+                                           Interleaving{WriteAt::BeforeTheFirstLookup, false},
+                                           Interleaving{WriteAt::BeforeTheFirstLookup, true},
+                                           Interleaving{WriteAt::BeforeTheReset, false},
+                                           Interleaving{WriteAt::BeforeTheReset, true},
+                                           Interleaving{WriteAt::AfterTheReset, false},
+                                           Interleaving{WriteAt::AfterTheReset, true},
+                                           Interleaving{WriteAt::AfterTheRefresh, false},
+                                           Interleaving{WriteAt::AfterTheRefresh, true}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace ver2::test
