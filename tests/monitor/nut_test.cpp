@@ -150,10 +150,11 @@ class RealUpsd : public ::testing::Test {
         dir.write("dummy.dev.new", "ups.status: " + status + "\nbattery.charge: " + charge + "\n");
         std::filesystem::rename(dir.path() / "dummy.dev.new", dir.path() / "dummy.dev");
     }
-    // Passes until the UPS reaches `level` (the driver reads its file once a second).
+    // Passes until the UPS reaches `level` (the driver reads its file once a second; on a busy
+    // machine that second can stretch, so the bound is generous).
     ValuesContent until(NutSource& source, Evaluator& evaluator, int level) {
         ValuesContent v;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 300; ++i) {
             Snapshot s;
             source.collect(s);
             v = evaluator.evaluate(s);
