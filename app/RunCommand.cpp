@@ -20,6 +20,19 @@ namespace {
 
 using nlohmann::json;
 
+// Sets (or with nullopt removes) a variable of this process's environment, where the
+// environment service reads it.
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    setEnvironmentVariable(name, value);
+#else
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
+
 // A line that cannot be carried out; the message says what is wrong.
 struct LineError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -128,11 +141,11 @@ class Driver {
         } else if (command == "env") {
             const std::size_t eq = rest.find('=');
             if (eq == std::string::npos || eq == 0) throw LineError("env takes NAME=VALUE");
-            setenv(rest.substr(0, eq).c_str(), rest.substr(eq + 1).c_str(), 1);
+            setVariable(rest.substr(0, eq), rest.substr(eq + 1));
         } else if (command == "unenv") {
             const std::string name = word(rest);
             if (name.empty()) throw LineError("unenv takes a NAME");
-            unsetenv(name.c_str());
+            setVariable(name, std::nullopt);
         } else if (command == "touch") {
             // A file as its writer leaves it: modified just now (a sample values file would
             // otherwise be as old as its checkout, and stale after 20 minutes).

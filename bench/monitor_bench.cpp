@@ -59,13 +59,14 @@ void typicalBoard(const Scratch& root) {
 }
 
 void PassWithTextfile(benchmark::State& state) {
-    Scratch sysfs, values, shm;
+    Scratch sysfs, values, referenceValues, shm;
     typicalBoard(sysfs);
     const std::filesystem::path textDir = state.range(0) ? "/dev/shm" : values.path();
     monitor::Options withFile, without;
     without.sysfs = sysfs.path().string(), without.outDir = values.path();
     withFile = without;
     withFile.textfileDir = textDir;
+    without.outDir = referenceValues.path();  // a directory has one writer (it is locked)
     std::ostringstream out, err;
     monitor::Config config;
     config.refresh = 1200;

@@ -5,6 +5,8 @@
 #   share/doc/ver2/                               README and the documents
 #   <sysconfdir>/ver2/ver2-monitor.ini            the monitor's configuration
 #   <systemd unit dir>/ver2-monitor.service       the unit, naming the installed monitor
+#   <systemd unit dir>/ver2-smart.service, .timer the SMART helper's unit and timer
+#   libexec/ver2/ver2-smart                       the SMART helper they run
 #   lib/<multiarch>/libver2-widget.so.<major>     the widget library, its header
 #   include/ver2/Ver2Widget.h                     under include/, the CMake package Ver2 and
 #   lib/<multiarch>/cmake/Ver2/, pkgconfig/       the pkg-config file ver2-widget.pc
@@ -62,6 +64,14 @@ configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-monitor.service.in
                ${PROJECT_BINARY_DIR}/ver2-monitor.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ver2-monitor.service DESTINATION ${VER2_SYSTEMD_UNIT_DIR}
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
+# The SMART helper (the only part with disk access) and its unit and timer.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/monitor/ver2-smart DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ver2
+        COMPONENT ${VER2_PROGRAMS_COMPONENT})
+set(VER2_SMART_PROGRAM ${CMAKE_INSTALL_FULL_LIBEXECDIR}/ver2/ver2-smart)
+configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-smart.service.in
+               ${PROJECT_BINARY_DIR}/ver2-smart.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/ver2-smart.service ${PROJECT_SOURCE_DIR}/monitor/ver2-smart.timer
+        DESTINATION ${VER2_SYSTEMD_UNIT_DIR} COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
 if(NOT TARGET ver2_widget)
   return()

@@ -1,11 +1,16 @@
 #include "monitor/Config.h"
 
+#include <fnmatch.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+
+#include "platform/linux/CodePage.h"
 
 namespace ver2::monitor {
 namespace {
@@ -25,18 +30,77 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
     return lower(a) == lower(b);
 }
 
+// The length of the valid UTF-8 character at s[i], or 0.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    if (n == 2 && c < 0xC2) return 0;  // overlong
+    return n;
+}
+
+// Text of a line: valid UTF-8 without control characters other than the tab.
+bool isText(const std::string& line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return false;
+        const std::size_t n = utf8Length(line, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+int chipSpecificity(const std::string& chip) {
+    if (chip == "*") return 1;
+    if (chip.find('*') != std::string::npos || chip.find('-') == std::string::npos) return 2;
+    return 3;
+}
+
+std::string echoed(const std::string& value) {
+    constexpr std::size_t kMax = 60;  // what fits a terminal line next to FILE:LINE
+    std::string out;
+    std::size_t i = 0;
+    while (i < value.size() && out.size() < kMax) {
+        const std::size_t n = utf8Length(value, i);
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (n == 0 || c < 0x20 || c == 0x7F) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(value, i, n);
+            i += n;
+        }
+    }
+    if (i < value.size()) out += "... (" + std::to_string(value.size()) + " bytes)";
+    return out;
+}
+
+namespace {
+
 // A setter takes the value text and returns an error text, empty when it was accepted.
 using Setter = std::function<std::string(const std::string&)>;
 
+constexpr const char* kEmpty = "no value";
+
 Setter number(std::optional<double>& out) {
     return [&out](const std::string& v) -> std::string {
+        if (v.empty()) return kEmpty;
         // "off" is kept as NaN, so that a sensor's own "off" also overrides the chip's limit;
         // no comparison with NaN holds, so the check never fires.
-        if (lower(v) == "off" || v.empty()) return out = std::nan(""), "";
+        if (lower(v) == "off") return out = std::nan(""), "";
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str() || *end != '\0' || !std::isfinite(d))
-            return "'" + v + "' is not a number (or \"off\")";
+            return "'" + echoed(v) + "' is not a number (or \"off\")";
         out = d;
         return "";
     };
@@ -44,18 +108,31 @@ Setter number(std::optional<double>& out) {
 
 Setter seconds(int& out, int lo, int hi) {
     return [&out, lo, hi](const std::string& v) -> std::string {
+        if (v.empty()) return kEmpty;
         char* end = nullptr;
+        errno = 0;
         const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0' || n < lo || n > hi)
-            return "'" + v + "' is not a whole number from " + std::to_string(lo) + " to " +
+        if (*end != '\0' || errno == ERANGE || n < lo || n > hi)
+            return "'" + echoed(v) + "' is not a whole number from " + std::to_string(lo) + " to " +
                    std::to_string(hi);
         out = static_cast<int>(n);
         return "";
     };
 }
 
+// A text where empty has a meaning of its own (documented with the key).
 Setter text(std::string& out) {
     return [&out](const std::string& v) { return out = v, std::string(); };
+}
+
+Setter codePage(std::string& out) {
+    return [&out](const std::string& v) -> std::string {
+        if (v.empty()) return kEmpty;
+        if (!CodePage::isKnown(v))
+            return "unknown code page '" + echoed(v) + "' (see iconv --list)";
+        out = v;
+        return "";
+    };
 }
 
 Setter list(std::vector<std::string>& out) {
@@ -70,10 +147,11 @@ Setter list(std::vector<std::string>& out) {
 
 Setter flag(bool& out) {
     return [&out](const std::string& v) -> std::string {
+        if (v.empty()) return kEmpty;
         const std::string l = lower(v);
         if (l == "yes" || l == "true" || l == "1" || l == "on") return out = true, "";
         if (l == "no" || l == "false" || l == "0" || l == "off") return out = false, "";
-        return "'" + v + "' is not yes or no";
+        return "'" + echoed(v) + "' is not yes or no";
     };
 }
 
@@ -89,13 +167,21 @@ void addLimits(std::map<std::string, Setter>& keys, Limits& l) {
 constexpr std::array<const char*, kItemCount> kItemSections = {
     "fans", "voltage", "cmos_battery", "harddisk", "temperature", "ups"};
 
-// The keys a section accepts, bound to the fields they set.
-std::map<std::string, Setter> keysOf(const std::string& section, Config& c) {
+// The keys a section accepts, bound to the fields they set; `rule` for a sensor section.
+std::map<std::string, Setter> keysOf(const std::string& section, Config& c, SensorRule* rule) {
     std::map<std::string, Setter> keys;
-    if (section == "general") {
+    if (rule) {
+        SensorRule& r = *rule;
+        addLimits(keys, r.limits);
+        keys.emplace("label", [&r](const std::string& v) -> std::string {
+            if (v.empty()) return kEmpty;
+            return r.label = v, "";
+        });
+        keys.emplace("ignore", flag(r.ignore));
+    } else if (section == "general") {
         keys.emplace("interval", seconds(c.interval, 1, 3600));
         keys.emplace("refresh", seconds(c.refresh, 1, 1200));
-        keys.emplace("codepage", text(c.codepage));
+        keys.emplace("codepage", codePage(c.codepage));
         keys.emplace("tool_timeout", seconds(c.toolTimeout, 1, 120));
         keys.emplace("sensors_config", text(c.sensorsConfig));
     } else if (section == "prometheus") {
@@ -104,28 +190,46 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c) {
         keys.emplace("cmos_battery", list(c.cmosLabels));
         keys.emplace("harddisk", list(c.diskChips));
         keys.emplace("ignore", list(c.ignore));
-    } else if (section.rfind("sensor ", 0) == 0) {
-        SensorRule& r = c.sensors.back();
-        addLimits(keys, r.limits);
-        keys.emplace("label", [&r](const std::string& v) { return r.label = v, std::string(); });
-        keys.emplace("ignore", flag(r.ignore));
     } else {
         for (int i = 0; i < kItemCount; ++i)
             if (section == kItemSections[i]) addLimits(keys, c.defaults[i]);
-        if (section == "harddisk")
+        if (section == "harddisk") {
             keys.emplace("smart_interval", seconds(c.smartInterval, 10, 86400));
+            keys.emplace("smart_dir", text(c.smartDir));
+        }
         if (section == "ups") keys.emplace("nut", text(c.nut));
     }
     return keys;
 }
 
-// Cuts a trailing comment that starts with ';' or '#' after a blank.
+// Cuts an inline comment: a ';' after a blank. A '#' is part of the value (labels such as
+// "CPU #1"); it starts a comment only at the start of a line.
 std::string withoutComment(const std::string& value) {
     for (std::size_t i = 1; i < value.size(); ++i)
-        if ((value[i] == ';' || value[i] == '#') && (value[i - 1] == ' ' || value[i - 1] == '\t'))
+        if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t'))
             return trim(value.substr(0, i));
     return trim(value);
 }
+
+// How closely a rule's chip names a chip: by name with device, by name, or as "*"; 0 when
+// it does not name it.
+int specificity(const SensorRule& r, const std::string& chipName, const std::string& chipId) {
+    if (r.chip != "*" && !equalsNoCase(r.chip, chipId) && !equalsNoCase(r.chip, chipName)) return 0;
+    return equalsNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
+}
+
+// Whether the chip pattern `general` also covers the chip (or pattern) `specific`.
+bool covers(const std::string& general, const std::string& specific) {
+    if (general == "*") return true;
+    const std::string pattern =
+        general.find('-') == std::string::npos && general.find('*') == std::string::npos
+            ? general + "-*"
+            : general;
+    return fnmatch(pattern.c_str(), specific.c_str(), 0) == 0 ||
+           (specific.find('-') == std::string::npos && pattern == specific + "-*");
+}
+
+constexpr std::size_t kMaxErrors = 50;  // a binary file must not flood the journal
 
 }  // namespace
 
@@ -142,14 +246,17 @@ std::array<Limits, kItemCount> Config::defaultLimits() {
 
 const SensorRule* Config::ruleFor(const std::string& chipName, const std::string& chipId,
                                   const std::string& sensor, const std::string& label) const {
+    // The most specific chip wins (name@device over name over "*"), whatever the order in the
+    // file; the sensor may be named by its sysfs name or its label.
+    const SensorRule* best = nullptr;
+    int bestScore = 0;
     for (const SensorRule& r : sensors) {
-        const bool chip =
-            r.chip == "*" || equalsNoCase(r.chip, chipName) || equalsNoCase(r.chip, chipId);
+        const int score = specificity(r, chipName, chipId);
         const bool name =
             equalsNoCase(r.sensor, sensor) || (!label.empty() && equalsNoCase(r.sensor, label));
-        if (chip && name) return &r;
+        if (score > bestScore && name) best = &r, bestScore = score;
     }
-    return nullptr;
+    return best;
 }
 
 bool Config::ignored(const std::string& sensor, const std::string& label) const {
@@ -161,70 +268,139 @@ bool Config::ignored(const std::string& sensor, const std::string& label) const 
 Config parseConfig(const std::string& textIn, const std::string& file) {
     Config c;
     std::istringstream in(textIn);
-    std::string section;
-    bool sectionKnown = false;
+    std::string section;        // lower case; empty before the first section
+    bool sectionKnown = false;  // false: its lines are skipped (reported with the header)
+    SensorRule* rule = nullptr;
+    std::size_t ruleIndex = 0;
+    std::map<std::string, int> sectionLines;  // section -> line of its first header
+    std::map<std::string, int> keyLines;      // "section\nkey" -> line where it was set
+    std::map<std::size_t, int> ruleLines;     // rule index -> line of its header
     int lineNo = 0;
+    std::size_t dropped = 0;
     const auto fail = [&](const std::string& what) {
-        c.errors.push_back(file + ":" + std::to_string(lineNo) + ": " + what);
+        if (c.errors.size() < kMaxErrors)
+            c.errors.push_back(file + ":" + std::to_string(lineNo) + ": " + what);
+        else
+            ++dropped;
     };
     for (std::string raw; std::getline(in, raw);) {
         ++lineNo;
+        // A byte-order mark, as some Windows editors write it, is not part of the first line.
+        if (lineNo == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        if (!isText(raw)) {
+            fail("not a line of UTF-8 text (binary or control bytes); ignored");
+            continue;
+        }
         std::string line = trim(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[') {
             line = withoutComment(line);
+            rule = nullptr;
             if (line.back() != ']') {
                 fail("section header without ']'; the lines up to the next section are skipped");
-                sectionKnown = false;
+                sectionKnown = false, section = "?";
                 continue;
             }
             section = lower(trim(line.substr(1, line.size() - 2)));
+            const auto first = sectionLines.find(section);
+            if (first != sectionLines.end())
+                fail("[" + echoed(section) + "] again (first at line " +
+                     std::to_string(first->second) + "); its entries are added to the first");
+            else
+                sectionLines[section] = lineNo;
             if (section.rfind("sensor ", 0) == 0) {
                 const std::string target = trim(section.substr(7));
                 const auto slash = target.rfind('/');
                 sectionKnown = slash != std::string::npos && slash > 0 && slash + 1 < target.size();
-                if (sectionKnown) {
-                    SensorRule rule;
-                    rule.chip = target.substr(0, slash), rule.sensor = target.substr(slash + 1);
-                    c.sensors.push_back(std::move(rule));
-                } else
+                if (!sectionKnown) {
                     fail("sensor section needs [sensor CHIP/SENSOR]; the section is skipped");
+                    continue;
+                }
+                const std::string chip = trim(target.substr(0, slash));
+                const std::string sensor = trim(target.substr(slash + 1));
+                ruleIndex = c.sensors.size();
+                for (std::size_t i = 0; i < c.sensors.size(); ++i)
+                    if (c.sensors[i].chip == chip && c.sensors[i].sensor == sensor) ruleIndex = i;
+                if (ruleIndex == c.sensors.size()) {
+                    // Sections of different chips for one sensor, one chip pattern covering
+                    // the other: the more specific wins for the chips both match, in any
+                    // order; say so, as the overlap is easy to miss.
+                    for (std::size_t i = 0; i < c.sensors.size(); ++i) {
+                        const SensorRule& o = c.sensors[i];
+                        if (o.sensor != sensor || o.chip == chip) continue;
+                        const int mine = chipSpecificity(chip), theirs = chipSpecificity(o.chip);
+                        const bool overlap = mine < theirs ? covers(chip, o.chip)
+                                             : mine > theirs
+                                                 ? covers(o.chip, chip)
+                                                 : covers(chip, o.chip) || covers(o.chip, chip);
+                        if (!overlap) continue;
+                        const std::string& specific = mine >= theirs ? chip : o.chip;
+                        const std::string& winner = mine > theirs   ? chip
+                                                    : theirs > mine ? o.chip
+                                                                    : o.chip;
+                        fail("[sensor " + echoed(target) + "] and [sensor " +
+                             echoed(o.chip + "/" + o.sensor) + "] (line " +
+                             std::to_string(ruleLines[i]) + ") both match " + echoed(sensor) +
+                             " of " + echoed(specific) + "; there [sensor " + echoed(winner) + "/" +
+                             echoed(sensor) + "] wins" +
+                             (mine == theirs ? " (the first one)" : ", the more specific"));
+                    }
+                    SensorRule r;
+                    r.chip = chip, r.sensor = sensor;
+                    c.sensors.push_back(std::move(r));
+                    ruleLines[ruleIndex] = lineNo;
+                }
+                section = "sensor " + chip + "/" + sensor;
             } else {
-                sectionKnown = !keysOf(section, c).empty();
+                sectionKnown = !keysOf(section, c, nullptr).empty();
                 if (!sectionKnown)
-                    fail("unknown section [" + section + "]; the section is skipped");
+                    fail("unknown section [" + echoed(section) + "]; the section is skipped");
             }
             continue;
         }
+        if (section.empty()) {
+            fail("entry before the first section; ignored");
+            continue;
+        }
         if (!sectionKnown) continue;  // already reported with the section header
+        if (section.rfind("sensor ", 0) == 0) rule = &c.sensors[ruleIndex];
         const auto eq = line.find('=');
         if (eq == std::string::npos) {
-            fail("expected KEY = VALUE in [" + section + "]; keeping the default");
+            fail("expected KEY = VALUE in [" + echoed(section) + "]; ignored");
             continue;
         }
         const std::string key = lower(trim(line.substr(0, eq)));
         const std::string value = withoutComment(line.substr(eq + 1));
-        auto keys = keysOf(section, c);
+        auto keys = keysOf(section, c, rule);
         const auto it = keys.find(key);
         if (it == keys.end()) {
-            fail("unknown key '" + key + "' in [" + section + "]; ignored");
+            fail("unknown key '" + echoed(key) + "' in [" + echoed(section) + "]; ignored");
             continue;
         }
-        if (const std::string err = it->second(value); !err.empty())
+        if (const std::string err = it->second(value); !err.empty()) {
             fail(key + ": " + err + "; keeping the default");
+            continue;
+        }
+        const std::string where = section + "\n" + key;
+        if (const auto before = keyLines.find(where); before != keyLines.end())
+            fail(key + " was already set at line " + std::to_string(before->second) +
+                 "; this later value is used");
+        keyLines[where] = lineNo;
     }
+    if (dropped)
+        c.errors.push_back(file + ": " + std::to_string(dropped) + " more bad lines not listed");
     return c;
 }
 
 Config loadConfig(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::stringstream ss;
+    if (f) ss << f.rdbuf();
+    if (!f || f.bad()) {
         Config c;
         c.errors.push_back(path + ": cannot be read; using the built-in defaults");
         return c;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
     return parseConfig(ss.str(), path);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The service's settings: an INI file whose every entry has a default that suits common boards.
-// A bad line is reported (file and line) and leaves that entry at its default.
+// A bad line is reported (file and line) and leaves that entry at its default. Comments are
+// lines starting with ';' or '#', and " ;" after a value; a UTF-8 byte-order mark is skipped.
 #include <array>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct Config {
     std::string textfileDir;    // [prometheus] textfile_dir: where "ver2.prom" goes
     int toolTimeout = 5;        // seconds before smartctl is killed or upsd given up
     int smartInterval = 300;    // seconds between SMART queries
+    std::string smartDir;       // files DISK.json of a SMART helper; empty: smartctl on PATH
     std::string nut;            // "ups@host[:port]"; empty: the first UPS of the local upsd
     std::string sensorsConfig;  // libsensors configuration; empty: the system's own
     std::vector<std::string> cmosLabels = {"vbat", "battery"};   // voltage labels: CMOS battery
@@ -39,14 +41,23 @@ struct Config {
     std::vector<SensorRule> sensors;
     std::vector<std::string> errors;  // one line per bad config line
 
-    // The first rule matching the chip (by name or name@device) and the sensor (by name or
-    // label), or null.
+    // The rule matching the sensor (by name or label) whose chip is the most specific:
+    // name@device, then name, then "*"; null when none matches.
     const SensorRule* ruleFor(const std::string& chipName, const std::string& chipId,
                               const std::string& sensor, const std::string& label) const;
     bool ignored(const std::string& sensor, const std::string& label) const;
 
     static std::array<Limits, kItemCount> defaultLimits();
 };
+
+// How specific a [sensor] section's chip is: 3 a chip's full name ("nct6798-isa-0290"), 2 a
+// pattern or a bare driver name ("nct6798-*", "*-isa-*", "nct6798"), 1 "*". Where several
+// sections match one sensor, the most specific wins; among equals, the first in the file.
+int chipSpecificity(const std::string& chip);
+
+// A value as shown in a message: at most a line's worth, control bytes as "?", the length
+// of the whole when cut.
+std::string echoed(const std::string& value);
 
 // Parses INI text; `file` names the source in error lines.
 Config parseConfig(const std::string& text, const std::string& file);

@@ -35,6 +35,22 @@ int rank(int symbol) {
 
 }  // namespace
 
+std::string cleanLabel(const std::string& label) {
+    std::string out;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < label.size() && static_cast<unsigned char>(label[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(label[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        out += label[i];
+    }
+    return out;
+}
+
 std::string formatValue(double v, Unit unit) {
     char buf[64];
     switch (unit) {
@@ -97,6 +113,7 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
     for (int item = 0; item < kItemCount; ++item) {
         int worst = 0, bad = 0;
         std::string worstText;
+        std::size_t worstLabel = 0;
         for (const Reading& r : snapshot.readings) {
             if (int(r.item) != item) continue;
             const auto prev = held_.find(r.id);
@@ -127,7 +144,9 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
             if (r.unreadable) add("could not be read");
             if (r.value) add(formatValue(*r.value, r.unit));
             if (vl > kOk && !why.empty()) add(why);
-            worstText = r.name + ": " + parts;
+            const std::string name = cleanLabel(r.name);
+            worstText = name + ": " + parts;
+            worstLabel = name.size();
         }
         if (worst == 0) continue;  // no source: the key is left out and the panel shows grey
         out.status[item] = worst;
@@ -136,7 +155,8 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
         const int symbol = worst == kFailure                 ? kSymError
                            : Item(item) == Item::CmosBattery ? kSymMaintenance  // a service job
                                                              : kSymWarning;
-        pending.push_back({std::string("item ") + kItemKeys[item], {symbol, worstText}});
+        pending.push_back(
+            {std::string("item ") + kItemKeys[item], {symbol, worstText, worstLabel}});
     }
     for (const Notice& n : snapshot.notices) pending.push_back({n.key, {n.symbol, n.text}});
     held_ = std::move(held);

@@ -15,8 +15,14 @@ namespace ver2::monitor {
 struct Message {
     int symbol = kSymInfo;
     std::string text;  // UTF-8
+    // The first bytes of `text` that name the sensor: where a message is too long for the
+    // file, this part is shortened, never the reading and limit after it.
+    std::size_t labelBytes = 0;
     bool operator==(const Message&) const = default;
 };
+
+// A label as messages show it: control characters (line breaks, escapes, C1 codes) removed.
+std::string cleanLabel(const std::string& label);
 
 struct ValuesContent {
     std::array<std::optional<int>, kItemCount> status;  // absent: no source, key left out

@@ -256,13 +256,18 @@ struct ChipSource::Chips {
     ~Chips() {
         if (ready) sensors_cleanup();
     }
+    // The most specific section matching the sensor (a chip's full name over a pattern over
+    // "*"), whatever the order in the file; among equals the first.
     const SensorRule* ruleFor(const sensors_chip_name* chip, const std::string& sensor,
                               const std::string& label) const {
+        const SensorRule* best = nullptr;
+        int bestScore = 0;
         for (const Rule& r : rules)
             if (r.chips.count(chip) &&
-                (equalsNoCase(r.rule->sensor, sensor) || equalsNoCase(r.rule->sensor, label)))
-                return r.rule;
-        return nullptr;
+                (equalsNoCase(r.rule->sensor, sensor) || equalsNoCase(r.rule->sensor, label)) &&
+                chipSpecificity(r.rule->chip) > bestScore)
+                best = r.rule, bestScore = chipSpecificity(r.rule->chip);
+        return best;
     }
 };
 
@@ -355,6 +360,14 @@ void ChipSource::init() {
     }
     chips->ready = true;
     for (const SensorRule& rule : config_.sensors) {
+        if (rule.chip == "*") {  // every chip (libsensors parses no bare "*")
+            Chips::Rule r{&rule, {}};
+            int nr = 0;
+            while (const sensors_chip_name* c = sensors_get_detected_chips(nullptr, &nr))
+                r.chips.insert(c);
+            chips->rules.push_back(std::move(r));
+            continue;
+        }
         // A bare prefix ("nct6798") means every chip of that driver, as "nct6798-*" does.
         const bool bare = rule.chip != "*" && rule.chip.find('-') == std::string::npos;
         const std::string name = bare ? rule.chip + "-*" : rule.chip;
@@ -530,6 +543,8 @@ void SysfsSource::powerSupply(const std::string& entryName, Snapshot& out,
     const fs::path dir(entryName);
     const std::string type = readAttribute(dir / "type").value_or("");
     if (type != "UPS" && type != "Battery") return;  // mains adapters and USB ports
+    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
+    if (readAttribute(dir / "scope").value_or("") == "Device") return;
     std::error_code ec;
     if (fs::exists(dir / "present", ec) && !isSet(dir / "present")) return;
     const std::string name = dir.filename().string();

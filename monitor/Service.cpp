@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "monitor/Notify.h"
 #include "monitor/Simulation.h"
 
@@ -13,26 +15,27 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
       config_(std::move(config)),
       out_(out),
       err_(err),
-      codePage_(knownCodePage(config_.codepage)),
+      codePage_(std::make_unique<CodePage>(knownCodePage(config_.codepage))),
       sysfs_(options_.sysfs, config_),
-      tools_(options_.sysfs, config_),
+      toolSource_(options_.sysfs, config_, &err),
       chips_(config_),
       nut_(config_) {
-    if (!options_.print) removeLeftovers(file());
-    if (!options_.print && !options_.textfileDir.empty())
+    if (options_.print) return;
+    if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
+        throw std::runtime_error(error);
+    dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
+    if (!options_.textfileDir.empty())
         metrics_ = std::make_unique<TextfileWriter>(options_.textfileDir, err_);
 }
 
+void Service::reload(Config config) {
+    auto codePage = std::make_unique<CodePage>(knownCodePage(config.codepage));
+    config_ = std::move(config);  // the sources hold a reference to this same object
+    codePage_ = std::move(codePage);
+    lastBytes_.clear();  // written anew, in the new code page and limits
+}
+
 Snapshot Service::collect(Clock::time_point now) {
-    if (options_.simulate.empty()) {
-        Snapshot s;
-        chips_.collect(s);
-        for (const std::string& e : chips_.takeErrors()) err_ << "ver2-monitor: " << e << std::endl;
-        sysfs_.collect(s);
-        tools_.collect(s, now);
-        nut_.collect(s);
-        return s;
-    }
     std::string name = options_.simulate;
     if (name == "cycle") {
         const auto& names = scenarioNames();
@@ -46,15 +49,48 @@ Snapshot Service::collect(Clock::time_point now) {
     return simulate(name, step_++);
 }
 
+namespace {
+
+Snapshot joined(Snapshot a, const Snapshot& b) {
+    a.readings.insert(a.readings.end(), b.readings.begin(), b.readings.end());
+    a.notices.insert(a.notices.end(), b.notices.begin(), b.notices.end());
+    return a;
+}
+
+}  // namespace
+
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
-    const Snapshot snapshot = collect(now);
+    if (!options_.simulate.empty()) return write(now, collect(now), true);
+    // The machine's own sensors first, written at once with the other sources' answers of the
+    // last pass, so that a slow smartctl or upsd does not hold back a fan failure; then SMART
+    // (all disks together, at most tool_timeout) and NUT, written as soon as they are in.
+    Snapshot machine;
+    chips_.collect(machine);
+    for (const std::string& e : chips_.takeErrors()) err_ << "ver2-monitor: " << e << std::endl;
+    sysfs_.collect(machine);
+    bool wrote = tools_ && write(now, joined(machine, *tools_), false);
+    tools_.emplace();
+    toolSource_.collect(*tools_, now);
+    nut_.collect(*tools_);
+    return write(now, joined(std::move(machine), *tools_), true) || wrote;
+}
+
+bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
     const ValuesContent content = evaluator_.evaluate(snapshot);
-    const std::string bytes = render(content, codePage_);
+    const std::string bytes = render(content, *codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
-    exportMetrics(content, stale);  // every pass, whatever becomes of the values file
-    const bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    if (last) exportMetrics(content, stale);  // every pass, whatever becomes of the values file
+    bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    if (!options_.print && written_ && dir_.stamp(kValuesFileName) != written_) {
+        // Removed, replaced or edited by someone else: the panel must not show that file.
+        err_ << "ver2-monitor: " << file().string()
+             << " was changed, replaced or removed by another program; writing it again"
+             << std::endl;
+        written_.reset();  // said once per occurrence
+        due = true;
+    }
     if (!stale && bytes == lastBytes_ && !due) return false;
     if (!emit(bytes, stale)) return false;
     lastWrite_ = now;
@@ -65,10 +101,10 @@ bool Service::pass(Clock::time_point now) {
 
 bool Service::emit(const std::string& bytes, bool backdate) {
     if (options_.print) {
-        out_ << codePage_.toUtf8(bytes) << std::flush;
+        out_ << codePage_->toUtf8(bytes) << std::flush;
         return true;
     }
-    const std::string error = writeAtomically(file(), bytes);
+    const std::string error = dir_.write(kValuesFileName, bytes);
     if (!error.empty()) {
         if (error != lastError_) err_ << "ver2-monitor: " << error << std::endl;
         lastError_ = error;
@@ -81,8 +117,9 @@ bool Service::emit(const std::string& bytes, bool backdate) {
         clock_gettime(CLOCK_REALTIME, &times[0]);
         times[0].tv_sec -= 25 * 60;
         times[1] = times[0];
-        utimensat(AT_FDCWD, file().c_str(), times, 0);
+        utimensat(dir_.fd(), kValuesFileName, times, AT_SYMLINK_NOFOLLOW);
     }
+    written_ = dir_.stamp(kValuesFileName);
     return true;
 }
 

@@ -23,6 +23,7 @@ struct Options {
     std::string sysfs = "/sys";
     std::filesystem::path outDir;  // where "MBDiagValues.ini" goes (unused with print)
     bool print = false;            // show the content on stdout instead of writing
+    bool sharedOut = false;        // accept an outDir that other users can write to
     std::string simulate;          // a scenario name, "cycle", or empty for the real sources
     int dwell = 30;                // seconds each scenario lasts in the cycle
 
@@ -33,7 +34,13 @@ struct Options {
 class Service {
   public:
     using Clock = std::chrono::steady_clock;
+    // Opens (and locks) the output directory; throws std::runtime_error when it cannot be used.
     Service(Options options, Config config, std::ostream& out, std::ostream& err);
+
+    // Takes a new configuration (a reload) from the next pass on; hysteresis and message ages
+    // are kept. Throws std::runtime_error for an unknown code page and keeps the old one.
+    void reload(Config config);
+    const Config& config() const { return config_; }
 
     // One pass at `now`; returns true when it wrote (or printed) the file.
     bool pass(Clock::time_point now);
@@ -46,7 +53,10 @@ class Service {
     std::vector<std::string> sources() const;
 
   private:
-    Snapshot collect(Clock::time_point now);
+    Snapshot collect(Clock::time_point now);  // of a simulated machine
+    // Evaluates and writes when the content changed or is due; true when it wrote. `last`: the
+    // pass's final write, which also renews the metrics file.
+    bool write(Clock::time_point now, const Snapshot& snapshot, bool last);
     bool emit(const std::string& bytes, bool backdate);
     void exportMetrics(const ValuesContent& content, bool backdate);
 
@@ -54,10 +64,13 @@ class Service {
     Config config_;
     std::ostream& out_;
     std::ostream& err_;
-    CodePage codePage_;
+    std::unique_ptr<CodePage> codePage_;  // replaced by a reload
+    OutputDir dir_;
+    std::optional<OutputDir::Stamp> written_;  // the file as this service last left it
     Evaluator evaluator_;
     SysfsSource sysfs_;
-    ToolSource tools_;
+    ToolSource toolSource_;
+    std::optional<Snapshot> tools_;            // the answers of SMART and NUT in the last pass
     std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
     ChipSource chips_;
     NutSource nut_;

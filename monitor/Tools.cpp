@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -33,81 +35,209 @@ std::optional<std::string> findOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-ToolResult runTool(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
-    ToolResult result;
+namespace {
+
+struct Running {
+    pid_t pid = -1;
+    int fd = -1;  // read end of its standard output; -1 once at its end
+    bool exited = false;
+    int status = 0;
+};
+
+// Starts one tool in a process group of its own, stdout into a pipe, stdin and stderr on
+// /dev/null, with the signal mask and dispositions a fresh program expects.
+Running spawn(const std::vector<std::string>& argv) {
+    Running r;
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    if (argv.empty() || pipe2(pipeFds, O_CLOEXEC) != 0) return r;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The service blocks SIGTERM/SIGINT to wait for them; the child must not inherit that.
+    // The service blocks SIGTERM/SIGINT/SIGHUP to wait for them; the child must not inherit that.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, dflt;
     sigemptyset(&none);
     sigemptyset(&dflt);
-    sigaddset(&dflt, SIGTERM);
-    sigaddset(&dflt, SIGINT);
-    sigaddset(&dflt, SIGPIPE);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&dflt, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &dflt);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);  // its own group: a timeout ends its children too
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    const int rc = posix_spawn(&r.pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(pipeFds[1]);
     if (rc != 0) {
         close(pipeFds[0]);
-        return result;
+        r.pid = -1;
+        return r;
     }
-    result.started = true;
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    char buf[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result.timedOut = true;
-            break;
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;  // timeout is seen at the top
-        const ssize_t n = read(pipeFds[0], buf, sizeof buf);
-        if (n <= 0) break;  // end of output
-        if (result.output.size() < (1u << 20)) result.output.append(buf, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    if (result.timedOut) kill(pid, SIGKILL);
-    int status = 0;
-    // After closing its output the tool normally exits at once; a tool that keeps running with
-    // its output closed is killed at the deadline too.
-    while (!result.timedOut && waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        usleep(10000);
-    }
-    if (result.timedOut) waitpid(pid, &status, 0);
-    if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    r.fd = pipeFds[0];
+    return r;
 }
 
-std::optional<Reading> parseSmart(const std::string& text, const std::string& disk) {
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("smart_status")) return std::nullopt;
+// True when the service has been asked to stop: SIGTERM/SIGINT are blocked and waiting.
+bool stopPending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
+}
+
+// Reads what is there without blocking; false at the end of the output.
+bool drain(Running& r, std::string& output) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(r.fd, buf, sizeof buf);
+        if (n > 0) {
+            if (output.size() < (1u << 20)) output.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<ToolResult> runTools(const std::vector<std::vector<std::string>>& argvs,
+                                 std::chrono::steady_clock::time_point deadline) {
+    std::vector<ToolResult> results(argvs.size());
+    std::vector<Running> running;
+    for (const auto& argv : argvs) running.push_back(spawn(argv));
+    for (std::size_t i = 0; i < running.size(); ++i) results[i].started = running[i].pid > 0;
+
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> which;
+        bool waiting = false;
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            Running& r = running[i];
+            if (r.pid <= 0 || r.exited) continue;
+            // Exited (still a zombie, so its group id stays ours): take the rest of its output.
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == r.pid) {
+                if (r.fd >= 0) drain(r, results[i].output);
+                r.exited = true;
+                continue;
+            }
+            waiting = true;
+            if (r.fd >= 0) fds.push_back({r.fd, POLLIN, 0}), which.push_back(i);
+        }
+        if (!waiting) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || stopPending()) {
+            for (std::size_t i = 0; i < running.size(); ++i)
+                if (running[i].pid > 0 && !running[i].exited) results[i].timedOut = true;
+            break;
+        }
+        // Short slices: a stop request or a tool that exits with its output held open by a
+        // child is noticed quickly.
+        const int slice = static_cast<int>(std::min<long>(left.count(), 50));
+        if (fds.empty()) {
+            usleep(static_cast<useconds_t>(slice) * 1000);
+            continue;
+        }
+        if (poll(fds.data(), fds.size(), slice) <= 0) continue;
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            if (!fds[k].revents) continue;
+            Running& r = running[which[k]];
+            if (!drain(r, results[which[k]].output)) close(r.fd), r.fd = -1;
+        }
+    }
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        Running& r = running[i];
+        if (r.pid <= 0) continue;
+        // The whole group: a shell script's "sleep" dies with it instead of being orphaned. The
+        // leader is not reaped yet, so its pid (the group id) cannot have been reused.
+        kill(-r.pid, SIGKILL);
+        if (r.fd >= 0) close(r.fd);
+        int status = 0;
+        while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!results[i].timedOut && WIFEXITED(status)) results[i].exitCode = WEXITSTATUS(status);
+    }
+    return results;
+}
+
+ToolResult runTool(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+    return runTools({argv}, std::chrono::steady_clock::now() + limit).front();
+}
+
+namespace {
+
+using nlohmann::json;
+
+// A field of the expected type; `problem` names the first one that was not.
+struct Fields {
+    std::string problem;
+    const json* get(const json& parent, const char* key, json::value_t type, const char* path) {
+        if (!parent.is_object()) return nullptr;
+        const auto it = parent.find(key);
+        if (it == parent.end()) return nullptr;
+        const bool ok = type == json::value_t::number_integer    ? it->is_number_integer()
+                        : type == json::value_t::number_unsigned ? it->is_number_unsigned()
+                                                                 : it->type() == type;
+        if (!ok) {
+            if (problem.empty())
+                problem = std::string(path) + " is " + it->type_name() + ", not " +
+                          json(type).type_name();
+            return nullptr;
+        }
+        return &*it;
+    }
+    // An integer that fits a long long; larger raw values count as very large.
+    std::optional<long long> integer(const json& parent, const char* key, const char* path) {
+        if (!parent.is_object() || !parent.contains(key)) return std::nullopt;
+        const json& v = parent.at(key);
+        if (v.is_number_unsigned())
+            return static_cast<long long>(
+                std::min<std::uint64_t>(v.get<std::uint64_t>(), std::uint64_t(LLONG_MAX)));
+        if (v.is_number_integer()) return v.get<long long>();
+        if (problem.empty())
+            problem = std::string(path) + " is " + v.type_name() + ", not a whole number";
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+std::optional<Reading> parseSmart(const std::string& text, const std::string& disk,
+                                  std::string* problem) {
+    const auto j = json::parse(text, nullptr, false);
+    const auto unexpected = [problem](const std::string& what) -> std::optional<Reading> {
+        if (problem) *problem = what;
+        return std::nullopt;
+    };
+    if (j.is_discarded()) {
+        // No output at all is a tool that said nothing (killed, not allowed); text that is not
+        // JSON is not what smartctl --json writes.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+        return unexpected("output is not JSON");
+    }
+    if (!j.is_object())
+        return unexpected(std::string("output is ") + j.type_name() + ", not object");
+    if (!j.contains("smart_status")) return std::nullopt;  // asleep, no permission, no SMART
+
+    Fields f;
+    const json* status = f.get(j, "smart_status", json::value_t::object, "smart_status");
+    const json* passed =
+        status ? f.get(*status, "passed", json::value_t::boolean, "smart_status.passed") : nullptr;
+    if (status && !passed && f.problem.empty()) f.problem = "smart_status.passed is missing";
+    if (!f.problem.empty()) return unexpected(f.problem);
+
     Reading r;
     r.item = Item::HardDisk;
     r.id = "disk/" + disk;
@@ -115,35 +245,47 @@ std::optional<Reading> parseSmart(const std::string& text, const std::string& di
     const auto verdict = [&r](int level, const std::string& why) {
         if (level > r.flagLevel) r.flagLevel = level, r.flagText = why;
     };
-    if (!j["smart_status"].value("passed", true)) verdict(kFailure, "SMART health check failed");
-    if (j.contains("ata_smart_attributes")) {
-        for (const auto& a : j["ata_smart_attributes"].value("table", nlohmann::json::array())) {
-            const long raw = a.contains("raw") ? a["raw"].value("value", 0L) : 0L;
-            const int id = a.value("id", 0);
-            if (a.value("when_failed", "") == "now")
-                verdict(kFailure,
-                        "SMART attribute " + a.value("name", std::to_string(id)) + " failing");
-            else if ((id == 5 || id == 197) && raw > 0)
+    if (!passed->get<bool>()) verdict(kFailure, "SMART health check failed");
+    if (const json* ata =
+            f.get(j, "ata_smart_attributes", json::value_t::object, "ata_smart_attributes")) {
+        const json* table =
+            f.get(*ata, "table", json::value_t::array, "ata_smart_attributes.table");
+        for (const json& a : table ? *table : json::array()) {
+            if (!a.is_object()) {
+                f.problem = std::string("an attribute is ") + a.type_name() + ", not object";
+                break;
+            }
+            const auto id = f.integer(a, "id", "attribute id");
+            const json* rawObj = f.get(a, "raw", json::value_t::object, "attribute raw");
+            const auto raw = rawObj ? f.integer(*rawObj, "value", "attribute raw.value")
+                                    : std::optional<long long>();
+            const json* name = f.get(a, "name", json::value_t::string, "attribute name");
+            const json* failed =
+                f.get(a, "when_failed", json::value_t::string, "attribute when_failed");
+            if (!f.problem.empty()) break;
+            const std::string label =
+                name ? name->get<std::string>() : std::to_string(id.value_or(0));
+            if (failed && failed->get<std::string>() == "now")
+                verdict(kFailure, "SMART attribute " + label + " failing");
+            else if (const long long count = raw.value_or(0); (id == 5 || id == 197) && count > 0)
                 verdict(kWarning,
-                        std::to_string(raw) + (id == 5 ? " reallocated sectors"
-                                                       : " sectors waiting for reallocation"));
+                        std::to_string(count) + (id == 5 ? " reallocated sectors"
+                                                         : " sectors waiting for reallocation"));
         }
     }
-    if (j.contains("nvme_smart_health_information_log")) {
-        const auto& log = j["nvme_smart_health_information_log"];
-        if (log.value("critical_warning", 0) != 0) verdict(kFailure, "NVMe critical warning");
-        if (const int used = log.value("percentage_used", 0); used >= 100)
-            verdict(kWarning, "worn out (" + std::to_string(used) + " % of its rated life used)");
+    if (const json* log = f.get(j, "nvme_smart_health_information_log", json::value_t::object,
+                                "nvme_smart_health_information_log")) {
+        const auto critical = f.integer(*log, "critical_warning", "critical_warning");
+        const auto used = f.integer(*log, "percentage_used", "percentage_used");
+        if (critical.value_or(0) != 0) verdict(kFailure, "NVMe critical warning");
+        if (used.value_or(0) >= 100)
+            verdict(kWarning, "worn out (" + std::to_string(*used) + " % of its rated life used)");
     }
+    if (!f.problem.empty()) return unexpected(f.problem);
     return r;
 }
 
-void ToolSource::disks() {
-    const auto smartctl = findOnPath("smartctl");
-    if (!smartctl) {
-        diskCache_.clear();
-        return;
-    }
+std::vector<std::string> ToolSource::diskNames() const {
     std::error_code ec;
     std::vector<std::string> names;
     for (const auto& e :
@@ -156,25 +298,103 @@ void ToolSource::disks() {
         names.push_back(n);
     }
     std::sort(names.begin(), names.end());
-    std::map<std::string, Reading> next;
-    for (const std::string& n : names) {
-        // "-n standby": a sleeping disk is not woken; it keeps its last verdict.
-        const ToolResult t = runTool({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n},
-                                     std::chrono::seconds(config_.toolTimeout));
-        if (auto r = parseSmart(t.output, n))
-            next[n] = std::move(*r);
-        else if (diskCache_.count(n))
-            next[n] = diskCache_[n];
-    }
-    diskCache_ = std::move(next);
+    return names;
 }
 
-void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point now) {
-    if (!lastSmart_ || now - *lastSmart_ >= std::chrono::seconds(config_.smartInterval)) {
-        lastSmart_ = now;
-        disks();
+void ToolSource::report(const std::string& key, const std::string& text) {
+    auto& last = reported_[key];
+    if (last == text) return;
+    last = text;
+    if (log_ && !text.empty()) *log_ << "ver2-monitor: " << text << std::endl;
+}
+
+namespace {
+
+// What the SMART helper last wrote for `disk`, as if smartctl had just said it; nothing when
+// the file is missing, not a plain file, or older than a stale verdict would be.
+ToolResult helperAnswer(const std::string& dir, const std::string& disk,
+                        std::chrono::seconds maxAge) {
+    ToolResult r;
+    const std::string path = dir + "/" + disk + ".json";
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return r;
+    struct stat st {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (1 << 20) &&
+        now.tv_sec - st.st_mtim.tv_sec <= maxAge.count()) {
+        r.started = true, r.exitCode = 0;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            r.output.append(buf, static_cast<size_t>(n));
     }
-    for (const auto& [name, r] : diskCache_) out.readings.push_back(r);
+    close(fd);
+    return r;
+}
+
+}  // namespace
+
+void ToolSource::collect(Snapshot& out, std::chrono::steady_clock::time_point now) {
+    // The queries of this pass share one deadline, so the number of disks does not lengthen it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(config_.toolTimeout);
+    std::vector<std::vector<std::string>> batch;
+
+    // From the helper's files when configured, else from smartctl run here.
+    const bool helper = !config_.smartDir.empty();
+    const auto smartctl = helper ? std::nullopt : findOnPath("smartctl");
+    const bool smart = helper || smartctl;
+    const std::vector<std::string> names = smart ? diskNames() : std::vector<std::string>();
+    if (!smart) diskCache_.clear(), seenDisks_.clear();
+    const bool smartDue =
+        smart && (!lastSmart_ || now - *lastSmart_ >= std::chrono::seconds(config_.smartInterval));
+    if (smartDue) {
+        lastSmart_ = now;
+        // "-n standby": a sleeping disk is not woken; it keeps its last verdict for a while.
+        for (const std::string& n : names)
+            if (smartctl)
+                batch.push_back({*smartctl, "--json", "-n", "standby", "-H", "/dev/" + n});
+    }
+    std::vector<ToolResult> results = runTools(batch, deadline);
+    const auto staleAfter = std::chrono::seconds(config_.smartInterval) * kSmartStaleIntervals;
+    if (helper && smartDue)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            results.insert(results.begin() + static_cast<long>(i),
+                           helperAnswer(config_.smartDir, names[i], staleAfter));
+
+    for (std::size_t i = 0; smartDue && i < names.size(); ++i) {
+        const std::string& n = names[i];
+        std::string problem;
+        if (auto r = parseSmart(results[i].output, n, &problem)) {
+            diskCache_[n] = {std::move(*r), now};
+            seenDisks_.insert(n);
+            report(n, "");
+        } else if (!problem.empty()) {
+            report(n, (helper ? config_.smartDir + "/" + n + ".json" : "smartctl /dev/" + n) +
+                          ": unexpected output (" + echoed(problem) +
+                          "); no verdict from this disk");
+        } else if (results[i].timedOut) {
+            report(n, "smartctl /dev/" + n + ": no answer within " +
+                          std::to_string(config_.toolTimeout) + " s; no verdict from this disk");
+        }
+    }
+    for (auto it = diskCache_.begin(); it != diskCache_.end();) {
+        const std::string& n = it->first;
+        if (!std::binary_search(names.begin(), names.end(), n)) {
+            it = diskCache_.erase(it);  // gone: the notice below says so
+            continue;
+        }
+        if (now - it->second.when > staleAfter)
+            out.notices.push_back(
+                {kSymInfo, "smart-stale " + n, it->second.reading.name + ": no current answer"});
+        else
+            out.readings.push_back(it->second.reading);
+        ++it;
+    }
+    for (const std::string& n : seenDisks_)
+        if (!std::binary_search(names.begin(), names.end(), n))
+            out.notices.push_back(
+                {kSymWarning, "smart-gone " + n, "Hard disk " + n + " is no longer found"});
 }
 
 }  // namespace ver2::monitor

@@ -1,13 +1,17 @@
 #include "monitor/ValuesFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
@@ -20,6 +24,51 @@ std::string knownCodePage(const std::string& name) {
     return name;
 }
 
+namespace {
+
+// Start of each character of UTF-8 text, and its end.
+std::vector<std::size_t> characterStarts(const std::string& s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The longest prefix of `text`, cut between characters, whose encoding fits `room` bytes; so
+// that a multi-byte code page never gets half a character.
+std::string fitPrefix(const std::string& text, const std::string& after, const CodePage& codePage,
+                      std::size_t room) {
+    const auto starts = characterStarts(text);
+    std::size_t lo = 0, hi = starts.size() - 1;  // characters kept
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (codePage.fromUtf8(text.substr(0, starts[mid]) + after).size() <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return codePage.fromUtf8(text.substr(0, starts[lo]) + after);
+}
+
+}  // namespace
+
+std::string fitMessage(const Message& m, const CodePage& codePage, std::size_t room) {
+    std::string text = m.text;
+    for (char& ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';  // one line per entry
+    std::string whole = codePage.fromUtf8(text);
+    if (whole.size() <= room) return whole;
+    // The label gives way first: "Very long sensor na...: 0 rpm, minimum 600 rpm".
+    const std::size_t labelBytes = std::min(m.labelBytes, text.size());
+    if (labelBytes > 0) {
+        const std::string rest = "..." + text.substr(labelBytes);
+        if (codePage.fromUtf8(rest).size() < room)
+            return fitPrefix(text.substr(0, labelBytes), rest, codePage, room);
+    }
+    return fitPrefix(text, "", codePage, room);
+}
+
 std::string render(const ValuesContent& c, const CodePage& codePage) {
     std::string s = std::string("[") + kSection + "]\n";
     const auto line = [&s](const std::string& key, const std::string& value) {
@@ -30,12 +79,9 @@ std::string render(const ValuesContent& c, const CodePage& codePage) {
     if (c.charge) line("UPS_STATE_OF_CHARGE", std::to_string(*c.charge));
     line("NO_OF_MESSAGES", std::to_string(c.messages.size()));
     for (std::size_t n = 0; n < c.messages.size(); ++n) {
-        std::string text = c.messages[n].text;
-        for (char& ch : text)
-            if (ch == '\n' || ch == '\r') ch = ' ';  // one line per entry
-        std::string value = std::to_string(c.messages[n].symbol % 10) + codePage.fromUtf8(text);
-        if (value.size() > 254) value.resize(254);
-        line("MESSAGE_" + std::to_string(n + 1), value);
+        const Message& m = c.messages[n];
+        line("MESSAGE_" + std::to_string(n + 1),
+             std::to_string(m.symbol % 10) + fitMessage(m, codePage, 253));
     }
     return s;
 }
@@ -46,44 +92,148 @@ std::optional<std::filesystem::path> tempDirectory() {
     return std::filesystem::path(toNativePath(*value)).lexically_normal();
 }
 
-std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
+namespace {
+
+std::string errorText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Writes `bytes` to a fresh temporary file in `dirFd`, flushed, then renames it over `name`
+// and flushes the directory: a reader sees the old file or the new one, never a part.
+std::string replaceAt(int dirFd, const std::string& dirName, const std::string& name,
+                      const std::string& bytes) {
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = "." + name + ".";
+        for (int i = 0; i < 6; ++i) temp += kChars[random() % (sizeof kChars - 1)];
+        fd =
+            openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return errorText("cannot create a file in " + dirName);
     std::string error;
     size_t done = 0;
     while (error.empty() && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) error = std::string("write failed: ") + std::strerror(errno);
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) error = errorText("write failed");
         if (n > 0) done += static_cast<size_t>(n);
     }
-    if (error.empty() && fchmod(fd, 0644) != 0)
-        error = std::string("chmod failed: ") + std::strerror(errno);
-    if (error.empty() && fsync(fd) != 0)
-        error = std::string("fsync failed: ") + std::strerror(errno);
-    if (close(fd) != 0 && error.empty())
-        error = std::string("close failed: ") + std::strerror(errno);
-    if (error.empty() && std::rename(temp.c_str(), file.c_str()) != 0)
-        error = "cannot replace " + file.string() + ": " + std::strerror(errno);
+    if (error.empty() && fchmod(fd, 0644) != 0) error = errorText("chmod failed");
+    if (error.empty() && fsync(fd) != 0) error = errorText("fsync failed");
+    if (close(fd) != 0 && error.empty()) error = errorText("close failed");
+    if (error.empty() && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0)
+        error = errorText("cannot replace " + (std::filesystem::path(dirName) / name).string());
     if (!error.empty()) {
-        unlink(temp.c_str());
+        unlinkat(dirFd, temp.c_str(), 0);
         return error;
     }
-    // The rename itself reaches the disk with the directory.
-    if (const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
+    fsync(dirFd);  // the rename itself reaches the disk with the directory
+    return "";
+}
+
+void removeLeftoversAt(int dirFd, const std::string& name) {
+    const int dup = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return;
+    DIR* d = fdopendir(dup);
+    if (!d) {
+        close(dup);
+        return;
+    }
+    rewinddir(d);
+    const std::string prefix = "." + name + ".";
+    std::vector<std::string> found;
+    while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(prefix, 0) == 0) found.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& f : found) unlinkat(dirFd, f.c_str(), 0);
+}
+
+}  // namespace
+
+std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errorText("cannot create a file in " + dir.string());
+    const std::string error = replaceAt(dirFd, dir.string(), file.filename().string(), bytes);
+    close(dirFd);
+    return error;
+}
+
+void removeLeftovers(const std::filesystem::path& file) {
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    removeLeftoversAt(dirFd, file.filename().string());
+    close(dirFd);
+}
+
+OutputDir::~OutputDir() {
+    if (fd_ >= 0) close(fd_);  // also releases the lock
+}
+
+std::string OutputDir::open(const std::filesystem::path& dirIn, bool shared) {
+    // "dir/" would follow a link named dir: the name is taken without its trailing slashes.
+    std::string shown = dirIn.string();
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    const std::filesystem::path dir = shown;
+    path_ = dir;
+    // Only the last component is created: a missing parent is a mistyped path, not a request
+    // to build a tree (and mode 0755, whatever the umask, so the panel can read it).
+    if (mkdir(dir.c_str(), 0755) == 0)
+        chmod(dir.c_str(), 0755);
+    else if (errno == ENOENT)
+        return "cannot create " + shown + ": its parent directory does not exist";
+    else if (errno != EEXIST)
+        return errorText("cannot create " + shown);
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            struct stat st {};
+            if (lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                return shown + " is a symbolic link; give the directory itself";
+            return shown + " is not a directory";
+        }
+        return errorText("cannot open " + shown);
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return errorText("cannot open " + shown);
+    if (!shared) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        if (st.st_uid != geteuid() && st.st_uid != 0)
+            return shown + " belongs to user " + std::to_string(st.st_uid) +
+                   ", who could replace the values file; use a directory of this user (" +
+                   std::to_string(geteuid()) + ") or give --allow-shared-out";
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return shown + " can be written by other users (mode " + mode +
+                   "), who could replace the values file; use a directory only this user can "
+                   "write to or give --allow-shared-out";
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return "another ver2-monitor is already writing into " + shown;
+        return errorText("cannot lock " + shown);
     }
     return "";
 }
 
-void removeLeftovers(const std::filesystem::path& file) {
-    const std::string prefix = "." + file.filename().string() + ".";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0)
-            std::filesystem::remove(e.path(), ec);
+std::string OutputDir::write(const std::string& name, const std::string& bytes) const {
+    return replaceAt(fd_, path_.string(), name, bytes);
+}
+
+void OutputDir::removeLeftovers(const std::string& name) const {
+    removeLeftoversAt(fd_, name);
+}
+
+std::optional<OutputDir::Stamp> OutputDir::stamp(const std::string& name) const {
+    struct stat st {};
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Stamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                 st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 }  // namespace ver2::monitor

@@ -23,6 +23,10 @@ std::string knownCodePage(const std::string& name);
 // and the messages, one "KEY=VALUE" line each. A message value (symbol and text) is cut to the
 // 254 bytes the panel reads.
 std::string render(const ValuesContent& content, const CodePage& codePage);
+// A message's text in the code page within `room` bytes: control characters become blanks;
+// when too long, its label is shortened (marked "...") and the reading and limit kept, and a
+// cut always falls between characters.
+std::string fitMessage(const Message& message, const CodePage& codePage, std::size_t room);
 
 // The directory from the environment variable "Temp", found and mapped by the platform layer's
 // code the panel uses: exact name first, then any letter case; "\" to "/", a drive "X:" to
@@ -37,5 +41,41 @@ std::string writeAtomically(const std::filesystem::path& file, const std::string
 
 // Removes temporary files that a killed earlier run left next to `file`.
 void removeLeftovers(const std::filesystem::path& file);
+
+// The directory the service writes into, held open for the whole run: the file is written
+// through this handle (openat/renameat), so a directory renamed or swapped for a link later
+// changes nothing. It is locked, so that a second service on it refuses to start.
+class OutputDir {
+  public:
+    OutputDir() = default;
+    ~OutputDir();
+    OutputDir(const OutputDir&) = delete;
+    OutputDir& operator=(const OutputDir&) = delete;
+    // Opens `dir`, creating only its last component (mode 0755) when missing; a link as the
+    // last component is refused. Unless `shared`, a directory that another user than this one
+    // or root owns, or that group or others can write to, is refused: another user could put
+    // an "all ok" file there. Returns an error text, empty on success.
+    std::string open(const std::filesystem::path& dir, bool shared);
+    int fd() const { return fd_; }
+    // Like writeAtomically, through the handle.
+    std::string write(const std::string& name, const std::string& bytes) const;
+    // Removes temporary files of a killed earlier run.
+    void removeLeftovers(const std::string& name) const;
+
+    // What identifies one written file: a different one, or the same one changed, differs.
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp of `name` when it is a regular file (links are not followed), else nothing.
+    std::optional<Stamp> stamp(const std::string& name) const;
+
+  private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
 
 }  // namespace ver2::monitor

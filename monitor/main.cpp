@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         "Writes the PC's fan, voltage, CMOS battery, disk, temperature and UPS state into "
         "MBDiagValues.ini for the Ver2 diagnostics panel."};
     Options options;
-    std::string out, configPath, codepage, sensorsConfig;
+    std::string out, configPath, codepage, smartDir, sensorsConfig;
     int interval = 0;
     bool once = false;
     std::vector<std::string> scenarios = scenarioNames();
@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
                    "Root of the sysfs tree for power supplies and disks (default /sys)");
     app.add_option("--sensors-config", sensorsConfig,
                    "libsensors configuration instead of /etc/sensors3.conf and /etc/sensors.d");
+    app.add_option("--smart-dir", smartDir,
+                   "SMART answers from the ver2-smart helper's files in DIR, not smartctl");
+    app.add_flag("--allow-shared-out", options.sharedOut,
+                 "Accept an output directory that other users own or can write to");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -64,16 +68,26 @@ int main(int argc, char** argv) {
     }
 
     const bool explicitConfig = !configPath.empty();
-    if (!explicitConfig && std::filesystem::exists(kDefaultConfig)) configPath = kDefaultConfig;
     if (explicitConfig && !std::filesystem::is_regular_file(configPath))
         return usage("cannot read the config file " + configPath);
-    Config config;
-    if (!configPath.empty()) {
-        config = loadConfig(configPath);
-        for (const std::string& e : config.errors) std::cerr << "ver2-monitor: " << e << "\n";
-    }
-    if (interval) config.interval = interval;
-    if (!codepage.empty()) config.codepage = codepage;
+    if (!codepage.empty() && !ver2::CodePage::isKnown(codepage))
+        return usage("--codepage: unknown code page '" + echoed(codepage) + "'");
+    // The file named, else the default one when it exists, else the built-in defaults; the
+    // command line's options win over the file, also after a reload.
+    const auto readConfig = [&]() {
+        Config c;
+        const std::string path =
+            explicitConfig ? configPath
+                           : (std::filesystem::exists(kDefaultConfig) ? kDefaultConfig : "");
+        if (!path.empty()) c = loadConfig(path);
+        for (const std::string& e : c.errors) std::cerr << "ver2-monitor: " << e << "\n";
+        if (interval) c.interval = interval;
+        if (!codepage.empty()) c.codepage = codepage;
+        if (!smartDir.empty()) c.smartDir = smartDir;
+        if (!sensorsConfig.empty()) c.sensorsConfig = sensorsConfig;
+        return std::make_pair(c, path);
+    };
+    Config config = readConfig().first;
     if (options.textfileDir.empty()) options.textfileDir = config.textfileDir;
     if (!sensorsConfig.empty()) config.sensorsConfig = sensorsConfig;
 
@@ -83,29 +97,51 @@ int main(int argc, char** argv) {
         options.outDir = *temp;
     else if (!options.print)
         return usage("no output directory: give --out DIR or set Temp");
-    std::error_code ec;
-    if (!options.print && !std::filesystem::is_directory(options.outDir)) {
-        std::filesystem::create_directories(options.outDir, ec);
-        if (ec) return usage("cannot create " + options.outDir.string() + ": " + ec.message());
-    }
 
-    // SIGTERM and SIGINT end the wait between passes; a pass (and its write) always finishes.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const auto wait = [&stopSignals](std::chrono::seconds s) {
-        const timespec t{static_cast<time_t>(s.count()), 0};
-        for (;;) {
-            const int sig = sigtimedwait(&stopSignals, nullptr, &t);
-            if (sig > 0) return true;
-            if (errno == EAGAIN) return false;  // the interval is over
-        }
-    };
+    // SIGTERM and SIGINT end the wait between passes; a pass (and its write) always finishes,
+    // with its tools ended at once. SIGHUP reads the config file again.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
 
     try {
         Service service(options, config, std::cout, std::cerr);
+        const auto reload = [&]() {
+            auto [next, path] = readConfig();
+            const std::string from = path.empty() ? "the built-in defaults" : path;
+            if (!next.errors.empty()) {
+                std::cerr << "ver2-monitor: reload: " << from
+                          << " has errors; the configuration in use is kept" << std::endl;
+                return;
+            }
+            try {
+                service.reload(std::move(next));
+                std::cerr << "ver2-monitor: configuration reloaded from " << from << std::endl;
+            } catch (const std::exception& e) {
+                std::cerr << "ver2-monitor: reload: " << e.what()
+                          << "; the configuration in use is kept" << std::endl;
+            }
+        };
+        const auto wait = [&](std::chrono::seconds s) {
+            const auto end = std::chrono::steady_clock::now() + s;
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    end - std::chrono::steady_clock::now());
+                if (left.count() <= 0) return false;  // the interval is over
+                const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                                 static_cast<long>(left.count() % 1000000000)};
+                const int sig = sigtimedwait(&signals, nullptr, &t);
+                if (sig == SIGHUP) {
+                    reload();
+                    return false;  // a pass at once, with the new settings
+                }
+                if (sig > 0) return true;
+                if (errno == EAGAIN) return false;
+            }
+        };
         if (!options.print && !once)
             std::cerr << "ver2-monitor: writing " << service.file().string() << " every "
                       << config.interval << " s"

@@ -18,8 +18,10 @@ packages=(
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
   tzdata locales util-linux
+  systemd
   prometheus prometheus-node-exporter
   xvfb libxcb1-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
 build_dir=${VER2_BUILD_DIR:-build}

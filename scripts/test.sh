@@ -4,6 +4,8 @@
 #   scripts/test.sh              the normal build in build/ and its tests
 #   scripts/test.sh --sanitize   also the suite built with the address and undefined-behaviour
 #                                sanitizers in build-asan/ (without Qt), and its tests
+#   scripts/test.sh --windows    also cross-builds the Windows programs into build-win/ and runs
+#                                their tests and the comparison with Linux under Wine
 #   scripts/test.sh --vary       also the normal build's tests once under each variation of the
 #                                host: time zones, locales, CPU features, cores, umask, HOME and
 #                                TMPDIR, uptime, an unprivileged user (list: --vary-list)
@@ -19,14 +21,16 @@ root=$(pwd)
 
 sanitize=${VER2_TEST_SANITIZE:-0}
 vary=${VER2_TEST_VARY:-0}
+windows=0
 list_only=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
     --vary) vary=1 ;;
+    --windows) windows=1 ;;
     --vary-list) list_only=1 ;;
     *)
-      echo "test.sh: unknown option '$arg' (use --sanitize, --vary, --vary-list or nothing)" >&2
+      echo "test.sh: unknown option '$arg' (use --sanitize, --windows, --vary, --vary-list or nothing)" >&2
       exit 2
       ;;
   esac
@@ -142,6 +146,16 @@ if [ "$sanitize" = 1 ]; then
   else
     failed=1
     summary+=("sanitizer build: configure or build failed, no tests ran")
+  fi
+fi
+
+# ---- the Windows build -----------------------------------------------------------------------
+if [ "$windows" = 1 ]; then
+  if scripts/test-windows.sh; then
+    summary+=("Windows build: passed (scripts/test-windows.sh)")
+  else
+    failed=1
+    summary+=("Windows build: FAILED (scripts/test-windows.sh, output above)")
   fi
 fi
 

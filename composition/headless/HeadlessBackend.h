@@ -1,17 +1,28 @@
 #pragma once
 // The headless composition the programs and tests use: headless elements, recorded reports,
-// a fixed screen and the Linux services. Hands out the Platform a Ver2 is created with.
+// a fixed screen and the system's services (Linux, or Windows over Win32). Hands out the
+// Platform a Ver2 is created with.
 #include "platform/headless/HeadlessServices.h"
 #include "platform/headless/HeadlessToolkit.h"
+#ifdef _WIN32
+#include "platform/windows/WindowsServices.h"
+#else
 #include "platform/linux/LinuxServices.h"
+#endif
 
 namespace ver2 {
+
+#ifdef _WIN32
+using SystemServices = WindowsServices;
+#else
+using SystemServices = LinuxServices;
+#endif
 
 struct HeadlessBackend {
     HeadlessToolkit toolkit;
     RecordingMessageBox messageBox;
     FixedScreen screen;
-    LinuxServices services;
+    SystemServices services;
 
     Platform platform() {
         return Platform{toolkit,           messageBox,       screen,

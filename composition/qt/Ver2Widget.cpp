@@ -5,7 +5,11 @@
 
 #include "composition/qt/Ver2WidgetOptions.h"
 #include "panel/Ver2.h"
+#ifdef _WIN32
+#include "platform/windows/WindowsServices.h"
+#else
 #include "platform/linux/LinuxServices.h"
+#endif
 #include "platform/qt/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
@@ -55,7 +59,11 @@ struct Ver2Widget::Parts {
     QtMessageBox box;
     SignallingMessageBox reports;
     QtPictureLoader pictures;
+#ifdef _WIN32
+    WindowsServices services;
+#else
     LinuxServices services;
+#endif
     QtToolkit toolkit;
     HostCallQueue queue;
     std::unique_ptr<Ver2> panel;  // last: its elements belong to the toolkit above

@@ -1,7 +1,6 @@
 #include "platform/linux/PictureDecoder.h"
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,8 +9,12 @@
 #include <optional>
 
 #include "platform/Failure.h"
+#ifndef _WIN32  // the Windows services read the file through Win32 (platform/windows)
+#include <unistd.h>
+
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
+#endif
 
 namespace ver2 {
 
@@ -303,6 +306,7 @@ DecodedPicture decodeBmp(std::string_view data) {
     return out;
 }
 
+#ifndef _WIN32
 // The whole file through a non-blocking descriptor, or nothing when it is larger than any
 // picture worth reading.
 std::optional<std::string> readAll(int fd, off_t size) {
@@ -324,8 +328,13 @@ std::optional<std::string> readAll(int fd, off_t size) {
     data.resize(used);
     return data;
 }
+#endif
 
 }  // namespace
+
+std::size_t maxPictureFileBytes() {
+    return kMaxFileBytes;
+}
 
 DecodedPicture decodePicture(std::string_view bytes) {
     if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return decodeGif(bytes);
@@ -333,6 +342,7 @@ DecodedPicture decodePicture(std::string_view bytes) {
     invalid();
 }
 
+#ifndef _WIN32
 DecodedPicture decodePictureFile(const std::string& path) {
     UniqueFd fd;
     struct stat st;
@@ -350,5 +360,7 @@ DecodedPicture decodePictureFile(const std::string& path) {
     if (!bytes) invalid();
     return decodePicture(*bytes);
 }
+
+#endif
 
 }  // namespace ver2

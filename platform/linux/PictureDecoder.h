@@ -20,6 +20,10 @@ struct DecodedPicture {
 // side 1..16384 pixels, at most 2^25 pixels in all).
 DecodedPicture decodePicture(std::string_view bytes);
 
+// The largest file worth reading: a 32-bit BMP of the largest picture, with room for headers.
+// A larger file is refused without reading it.
+std::size_t maxPictureFileBytes();
+
 // Maps the panel's path to the native one, reads the file without blocking and decodes it.
 // Throws Failure 53 (missing), 75 (a directory, device or unreadable file) or 481.
 DecodedPicture decodePictureFile(const std::string& path);

@@ -142,6 +142,23 @@ std::string validUtf8(std::string_view s) {
     return out;
 }
 
+// The longest start of valid UTF-8 text that holds at most `limit` UTF-16 units: the profile
+// functions count the buffer of a Unicode file in characters (a character beyond U+FFFF takes
+// two), and a character is never split.
+std::string cutToUnits(std::string text, std::size_t limit) {
+    std::size_t units = 0, i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::size_t need = bytes == 4 ? 2 : 1;
+        if (units + need > limit) break;
+        units += need;
+        i += bytes;
+    }
+    text.resize(i);
+    return text;
+}
+
 }  // namespace
 
 struct ProfileReader::Impl {
@@ -231,11 +248,9 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     bool utf8 = false;
     std::optional<std::string> value = impl_->lookup(section, key, file, utf8);
     if (!value || bufferSize <= 1) return {};
-    std::size_t keep = std::min(value->size(), static_cast<std::size_t>(bufferSize - 1));
-    if (utf8 && keep < value->size())
-        while (keep > 0 && (static_cast<unsigned char>((*value)[keep]) & 0xC0) == 0x80) --keep;
-    value->resize(keep);
-    if (utf8) return validUtf8(*value);
+    const auto limit = static_cast<std::size_t>(bufferSize - 1);
+    if (utf8) return cutToUnits(validUtf8(*value), limit);
+    value->resize(std::min(value->size(), limit));
     if (ascii::isPure(*value)) return std::move(*value);  // nothing to convert
     return impl_->cp.toUtf8(*value);
 }

@@ -10,13 +10,15 @@ set(allowed_platform "${iface}")
 set(allowed_platform/linux "${iface}|platform/linux/")
 set(allowed_platform/headless "${iface}|platform/headless/")
 set(allowed_platform/qt "${iface}|platform/qt/|platform/linux/")
+# The Windows services share the Linux folder's picture decoder and code page header.
+set(allowed_platform/windows "${iface}|platform/windows/|platform/linux/")
 set(allowed_support "${iface}|support/")
 set(allowed_panel "${iface}|support/|panel/")
 set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
 set(allowed_monitor "${iface}|platform/linux/|monitor/")
 set(allowed_designer "ver2/")
-set(layers platform platform/linux platform/headless platform/qt support panel composition app
+set(layers platform platform/linux platform/headless platform/qt platform/windows support panel composition app
     monitor designer)
 
 set(violations "")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/TestFiles.h"
 
@@ -61,6 +62,88 @@ TEST(Config, SensorSectionsListsAndRangesAreRead) {
     EXPECT_EQ(r->limits.failBelow, 400);
     EXPECT_EQ(r->label, "CPU fan");
     EXPECT_EQ(c.ruleFor("nct6798", "nct6798@platform/nct6775.999", "fan1", "CPU FAN"), nullptr);
+}
+
+// Lines that were silently dropped or misread before: each is now one FILE:LINE message (or
+// accepted), and the entry keeps its default.
+const struct {
+    const char* name;
+    std::string text;
+    const char* error;  // start of the only message after "t.ini", or "" for none
+    std::function<void(const Config&)> check;
+} kQuietCases[] = {
+    {"entryBeforeTheFirstSection", "interval = 9\n[general]\n",
+     ":1: entry before the first section; ignored",
+     [](const Config& c) { EXPECT_EQ(c.interval, Config{}.interval); }},
+    {"binaryGarbage",
+     std::string("[general]\ninterval = 7\n\x7f"
+                 "ELF\x01\x00\xff\n",
+                 27),
+     ":3: not a line of UTF-8 text", [](const Config& c) { EXPECT_EQ(c.interval, 7); }},
+    {"byteOrderMarkIsAccepted", "\xEF\xBB\xBF[general]\ninterval = 7\n", "",
+     [](const Config& c) { EXPECT_EQ(c.interval, 7); }},
+    {"secondSectionOfTheSameName", "[general]\ninterval = 7\n[General]\nrefresh = 60\n",
+     ":3: [general] again (first at line 1); its entries are added to the first",
+     [](const Config& c) {
+         EXPECT_EQ(c.interval, 7);
+         EXPECT_EQ(c.refresh, 60);
+     }},
+    {"keySetTwice", "[general]\ninterval = 7\ninterval = 8\n",
+     ":3: interval was already set at line 2; this later value is used",
+     [](const Config& c) { EXPECT_EQ(c.interval, 8); }},
+    {"emptyValueMeansTheDefaultNotOff", "[temperature]\nwarn_above =\n", ":2: warn_above: no value",
+     [](const Config& c) { EXPECT_EQ(c.defaults[int(Item::Temperature)].warnAbove, 80); }},
+    {"emptySensorValueLeavesTheChipLimit", "[sensor */temp1]\nfail_above = ;\n",
+     ":2: fail_above: no value",
+     [](const Config& c) { EXPECT_FALSE(c.ruleFor("x", "x", "temp1", "")->limits.failAbove); }},
+    {"badCodePage", "[general]\ncodepage = KLINGON-8\n",
+     ":2: codepage: unknown code page 'KLINGON-8'",
+     [](const Config& c) { EXPECT_EQ(c.codepage, "WINDOWS-1252"); }},
+    {"hashInALabelAndSemicolonComment",
+     "# a comment\n[sensor */temp1]\nlabel = CPU #1 (rear) ; the one at the back\n", "",
+     [](const Config& c) { EXPECT_EQ(c.ruleFor("x", "x", "temp1", "")->label, "CPU #1 (rear)"); }},
+    {"wildcardBeforeTheChipsOwnSection",
+     "[sensor */fan2]\nfail_below = 100\n[sensor nct6798/fan2]\nfail_below = 400\n",
+     ":3: [sensor nct6798/fan2] and [sensor */fan2] (line 1) both match fan2 of nct6798; "
+     "there [sensor nct6798/fan2] wins",
+     [](const Config& c) {
+         EXPECT_EQ(c.ruleFor("nct6798", "nct6798@p/1", "fan2", "")->limits.failBelow, 400);
+         EXPECT_EQ(c.ruleFor("it8728", "it8728@p/2", "fan2", "")->limits.failBelow, 100);
+     }},
+    {"wildcardAfterTheChipsOwnSection",
+     "[sensor nct6798/fan2]\nfail_below = 400\n[sensor */FAN2]\nfail_below = 100\n",
+     ":3: [sensor */fan2] and [sensor nct6798/fan2] (line 1) both match",
+     [](const Config& c) {
+         EXPECT_EQ(c.ruleFor("nct6798", "nct6798@p/1", "fan2", "")->limits.failBelow, 400);
+     }},
+    {"hugeBadValueIsEchoedCut", "[general]\ninterval = " + std::string(1 << 20, '7') + "x\n",
+     ":2: interval: '777",
+     [](const Config& c) {
+         EXPECT_LT(c.errors[0].size(), 200u);
+         EXPECT_NE(c.errors[0].find("... (1048577 bytes)"), std::string::npos) << c.errors[0];
+     }},
+};
+
+TEST(Config, LinesThatWereDroppedSilentlyAreReportedWithFileAndLine) {
+    for (const auto& t : kQuietCases) {
+        const Config c = parseConfig(t.text, "t.ini");
+        if (*t.error) {
+            ASSERT_EQ(c.errors.size(), 1u) << t.name;
+            EXPECT_EQ(c.errors[0].rfind(std::string("t.ini") + t.error, 0), 0u)
+                << t.name << ": " << c.errors[0];
+        } else {
+            EXPECT_TRUE(c.errors.empty()) << t.name << ": " << c.errors[0];
+        }
+        t.check(c);
+    }
+}
+
+TEST(Config, ABinaryFileGivesABoundedNumberOfMessages) {
+    std::string junk;
+    for (int i = 0; i < 5000; ++i) junk += std::string("\x01\xfe\x00\n", 4);
+    const Config c = parseConfig(junk, "t.ini");
+    ASSERT_EQ(c.errors.size(), 51u);
+    EXPECT_EQ(c.errors.back(), "t.ini: 4950 more bad lines not listed");
 }
 
 TEST(Config, TheShippedDefaultFileParsesCleanlyAndMatchesTheBuiltInDefaults) {

@@ -54,6 +54,16 @@ TEST(Numbering, AMessageKeepsItsPlaceWhileItsTextChanges) {
                                         "Voltage +5V: 5.40 V, maximum 5.25 V"}));
 }
 
+TEST(Labels, ControlCharactersAreRemovedAndTheLabelIsMarkedAsCuttable) {
+    Evaluator e;
+    Snapshot s;
+    s.readings = {fan("Rear\n fan\x1b[2J\u0085\t", 100)};
+    const ValuesContent c = e.evaluate(s);
+    ASSERT_EQ(c.messages.size(), 1u);
+    EXPECT_EQ(c.messages[0].text, "Rear fan[2J: 100 rpm, minimum 600 rpm");
+    EXPECT_EQ(c.messages[0].labelBytes, std::string("Rear fan[2J").size());
+}
+
 TEST(Charge, IsTheFirstUpsReadingWithAValueRounded) {
     Evaluator e;
     Snapshot s;

@@ -333,6 +333,29 @@ TEST(Hwmon, SensorSectionsMatchLibsensorsChipNamesWildcardsAndLabels) {
     });
 }
 
+TEST(Hwmon, TheMostSpecificSensorSectionWinsWhateverTheOrder) {
+    withFakeChips([] {
+        FakeChips::chip(3, "nct6798", "platform:nct6775.656", {{"fan1_input", "400"}});
+        FakeChips::chip(4, "it8728", "platform:it87.2608", {{"fan1_input", "400"}});
+        const Config config = parseConfig(
+            "[sensor */fan1]\nfail_below = 500\n"
+            "[sensor nct6798-*/fan1]\nfail_below = 450\n"
+            "[sensor nct6798-isa-0290/fan1]\nfail_below = 300\nlabel = Pump\n",
+            "t.ini");
+        ASSERT_EQ(config.errors.size(), 3u);  // each overlap named once, with both lines
+        EXPECT_NE(config.errors[1].find("t.ini:5: [sensor nct6798-isa-0290/fan1] and [sensor "
+                                        "*/fan1] (line 1) both match fan1 of nct6798-isa-0290"),
+                  std::string::npos)
+            << config.errors[1];
+        ChipPass pass(config);
+        // The pump's own 300 rpm holds for it; the wildcard's 500 for the other chip only.
+        const ValuesContent v = pass();
+        EXPECT_EQ(texts(v), "2Fan 1: 400 rpm, minimum 500 rpm\n");
+        for (const auto& e : pass.source().takeErrors()) ADD_FAILURE() << e;
+        EXPECT_EQ(status(v, Item::Fans), kFailure);
+    });
+}
+
 TEST(Hwmon, ASensorSectionWhoseChipIsNoChipNameIsReported) {
     withFakeChips([] {
         FakeChips::chip(0, "nct6798", "platform:nct6775.656", {{"fan1_input", "400"}});
@@ -570,6 +593,18 @@ TEST(PowerSupply, AbsentBatteryIsNoSource) {
     FakeSysfs fs;
     fs.powerSupply("BAT1", {{"type", "Battery"}, {"present", "0"}, {"status", "Unknown"}});
     EXPECT_FALSE(status(Pass(fs)(), Item::Ups));
+}
+
+TEST(PowerSupply, APeripheralsBatteryIsNotTheUps) {
+    FakeSysfs fs;  // a wireless mouse, running low
+    fs.powerSupply(
+        "hidpp_battery_0",
+        {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"}, {"capacity", "5"}});
+    EXPECT_FALSE(status(Pass(fs)(), Item::Ups));
+    fs.powerSupply("ups0", {{"type", "UPS"}, {"scope", "System"}, {"capacity", "90"}});
+    const ValuesContent c = Pass(fs)();
+    EXPECT_EQ(status(c, Item::Ups), kOk);
+    EXPECT_EQ(c.charge, 90);
 }
 
 TEST(PowerSupply, AFifoOrAnImpossibleValueInPlaceOfTheChargeIsUnreadableAndNeverBlocks) {

@@ -189,6 +189,7 @@ TEST_F(Textfile, OnceFailsWhenTheTextFileCannotBeWritten) {
     auto s = service("healthy", metrics.path() / "missing");
     EXPECT_EQ(s->run(true, [](std::chrono::seconds) { return true; }), 1);
     EXPECT_TRUE(std::filesystem::exists(values.path() / kValuesFileName));
+    s.reset();  // one service at a time on a directory
     auto good = service("healthy", metrics.path());
     EXPECT_EQ(good->run(true, [](std::chrono::seconds) { return true; }), 0);
 }

@@ -150,15 +150,20 @@ class RealUpsd : public ::testing::Test {
         dir.write("dummy.dev.new", "ups.status: " + status + "\nbattery.charge: " + charge + "\n");
         std::filesystem::rename(dir.path() / "dummy.dev.new", dir.path() / "dummy.dev");
     }
-    // Passes until the UPS reaches `level` (the driver reads its file once a second; on a busy
-    // machine that second can stretch, so the bound is generous).
-    ValuesContent until(NutSource& source, Evaluator& evaluator, int level) {
+    // Passes until the UPS reaches `level` (the driver reads its file once a second and needs a
+    // few seconds to leave its start-up wait; on a loaded two-core machine much longer).
+    // upsd hands the driver's variables on one by one, so a pass may see the new status beside
+    // the old charge: wait for the whole expected state, not only its level.
+    ValuesContent until(NutSource& source, Evaluator& evaluator, int level,
+                        const std::string& messages = "") {
         ValuesContent v;
-        for (int i = 0; i < 300; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
             Snapshot s;
             source.collect(s);
             v = evaluator.evaluate(s);
-            if (v.status[int(Item::Ups)] == level) break;
+            if (v.status[int(Item::Ups)] == level && (messages.empty() || texts(v) == messages))
+                break;
             std::this_thread::sleep_for(100ms);
         }
         return v;
@@ -179,20 +184,20 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
     EXPECT_EQ(source.found(), "dummy@127.0.0.1:" + std::to_string(port));
 
     state("OB DISCHRG", "60");
-    v = until(source, evaluator, kWarning);
+    v = until(source, evaluator, kWarning, "1UPS: on battery, 60 %\n");
     EXPECT_EQ(texts(v), "1UPS: on battery, 60 %\n");
     EXPECT_EQ(v.charge, 60);
 
     state("OB DISCHRG LB", "15");
-    v = until(source, evaluator, kFailure);
+    v = until(source, evaluator, kFailure, "2UPS: battery low, on battery, 15 %, minimum 20 %\n");
     EXPECT_EQ(texts(v), "2UPS: battery low, on battery, 15 %, minimum 20 %\n");
 
     state("OL CHRG RB", "80");
-    v = until(source, evaluator, kOk);
+    v = until(source, evaluator, kOk, "4UPS: battery needs replacement\n");
     EXPECT_EQ(texts(v), "4UPS: battery needs replacement\n");
 
     kill(driver, SIGSTOP);  // the driver hangs: upsd calls its data stale after MAXAGE
-    v = until(source, evaluator, kWarning);
+    v = until(source, evaluator, kWarning, "1UPS: gives no current data\n");
     EXPECT_EQ(v.status[int(Item::Ups)], kWarning);
     EXPECT_EQ(texts(v), "1UPS: gives no current data\n");
     EXPECT_FALSE(v.charge);

@@ -4,13 +4,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "monitor/Service.h"
 #include "monitor/Simulation.h"
 #include "tests/TestFiles.h"
+#include "tests/monitor/FakeSysfs.h"
 
 namespace ver2::monitor {
 namespace {
@@ -111,12 +115,34 @@ TEST_F(Simulated, StaleWritesOnceWithAnOldTimeAndThenStopsWriting) {
 TEST_F(Simulated, UnchangedContentIsRewrittenOnlyAfterFiveMinutes) {
     auto s = service("healthy");
     ASSERT_TRUE(s->pass(t0));
-    std::filesystem::remove(file());
     EXPECT_FALSE(s->pass(t0 + 5s));
     EXPECT_FALSE(s->pass(t0 + 299s));
-    EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(s->pass(t0 + 300s));
-    EXPECT_TRUE(std::filesystem::exists(file()));
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Simulated, AFileRemovedReplacedOrEditedByAnotherIsWrittenAgainAtTheNextPass) {
+    auto s = service("healthy");
+    ASSERT_TRUE(s->pass(t0));
+    const std::string mine = slurp(file());
+    const std::function<void()> tamper[] = {
+        [&] { std::filesystem::remove(file()); },
+        [&] {  // an "all ok" file swapped in
+            dir.write("fake", "[MB_DIAG_CURRENT]\nIPC_FANS=1\nNO_OF_MESSAGES=0\n");
+            std::filesystem::rename(dir.path() / "fake", file());
+        },
+        [&] { std::ofstream(file(), std::ios::app) << "IPC_FANS=1\n"; },  // same file, edited
+    };
+    int n = 1;
+    for (const auto& change : tamper) {
+        change();
+        EXPECT_TRUE(s->pass(t0 + n * 5s)) << n;
+        EXPECT_EQ(slurp(file()), mine) << n;
+        EXPECT_FALSE(s->pass(t0 + n * 5s + 1s)) << n;  // and then left alone again
+        ++n;
+    }
+    EXPECT_NE(err.str().find("was changed, replaced or removed by another program"),
+              std::string::npos);
 }
 
 TEST_F(Simulated, UpsChargeFallsFromPassToPassUntilTheUpsFails) {
@@ -197,6 +223,52 @@ TEST(RealSources, APassTellsWhichSourcesItFoundAndWhichNot) {
     EXPECT_EQ(lines[2], "smartctl: not found on PATH");
     EXPECT_EQ(lines[3].rfind("NUT: ", 0), 0u) << lines[3];
     EXPECT_NE(text.str().find("UPS_STATE_OF_CHARGE=90"), std::string::npos);
+}
+
+// A slow tool does not hold back what the machine's own sensors say: a UPS that goes on
+// battery is in the file while smartctl is still being waited for.
+TEST(RealSources, AMachineSensorIsWrittenWithoutWaitingForASlowTool) {
+    test::FakeSysfs fs;
+    fs.powerSupply("ups0", {{"type", "UPS"}, {"status", "Charging"}, {"capacity", "90"}});
+    ver2::test::TempDir dir;
+    const auto release = dir.path() / "release";
+    const auto script = dir.write(
+        "bin/smartctl",
+        "#!/bin/sh\nwhile [ ! -e " + release.string() +
+            " ]; do /bin/sleep 0.05; done\necho '{\"smart_status\":{\"passed\":true}}'\n");
+    chmod(script.c_str(), 0755);
+    std::filesystem::create_directories(fs.path() / "block/sda/device");
+    ver2::test::ScopedEnv path("PATH", (dir.path() / "bin").c_str());
+    Options o;
+    o.sysfs = fs.root();
+    o.outDir = dir.path() / "out";
+    Config config;
+    config.toolTimeout = 60;
+    std::ostringstream out, err;
+    Service service(o, config, out, err);
+    std::filesystem::path file = o.outDir / kValuesFileName;
+    const Service::Clock::time_point t0{};
+
+    dir.write("release", "");  // the first pass has all answers
+    ASSERT_TRUE(service.pass(t0));
+    EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
+    std::filesystem::remove(release);
+    fs.set(fs.path() / "class/power_supply/ups0/status", "Discharging");
+    std::atomic<bool> done{false};
+    std::thread pass([&] {
+        service.pass(t0 + 300s);  // SMART is due again, and smartctl hangs
+        done = true;
+    });
+    bool seenEarly = false;
+    for (int i = 0; i < 2000 && !seenEarly; ++i) {
+        seenEarly = !done && slurp(file).find("UPS_WORKING=2\n") != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    dir.write("release", "");
+    pass.join();
+    EXPECT_TRUE(seenEarly) << "the UPS warning waited for smartctl";
+    EXPECT_NE(slurp(file).find("UPS_WORKING=2\n"), std::string::npos);
+    EXPECT_NE(slurp(file).find("IPC_HARDDISK=1\n"), std::string::npos);
 }
 
 }  // namespace

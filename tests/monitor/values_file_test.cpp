@@ -71,6 +71,62 @@ TEST(Render, CutsAMessageToThe254BytesThePanelReads) {
     EXPECT_NE(file.find("MESSAGE_1=1" + std::string(253, 'x') + "\n"), std::string::npos);
 }
 
+// A valid UTF-8 text (no character cut in half).
+bool wholeCharacters(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(Render, ALongLabelIsCutAndTheReadingAndLimitKeptOnCharacterBoundaries) {
+    const std::string reading = ": 0 rpm, minimum 600 rpm";
+    const struct {
+        const char* codepage;
+        std::string label;
+        std::string expected;  // the message value written, in the code page
+    } cases[] = {
+        {"WINDOWS-1252", std::string(300, 'L'),
+         "2" + std::string(254 - 1 - 3 - reading.size(), 'L') + "..." + reading},
+        // Two bytes a character in UTF-8, cut between two of them.
+        {"UTF-8",
+         [] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += "\u00fc";
+             return s;
+         }(),
+         [&] {
+             std::string s = "2";
+             for (std::size_t i = 0; i < (254 - 1 - 3 - reading.size()) / 2; ++i) s += "\u00fc";
+             return s + "..." + reading;
+         }()},
+    };
+    for (const auto& c : cases) {
+        ValuesContent content;
+        content.messages = {{kSymError, c.label + reading, c.label.size()}};
+        const std::string file = render(content, CodePage(c.codepage));
+        const auto at = file.find("MESSAGE_1=") + 10;
+        const std::string value = file.substr(at, file.find('\n', at) - at);
+        EXPECT_EQ(value, c.expected) << c.codepage;
+        EXPECT_LE(value.size(), 254u);
+    }
+    // Text without a label to shorten (a notice) is cut between characters too.
+    ValuesContent notice;
+    std::string euros;
+    for (int i = 0; i < 100; ++i) euros += "\u20ac";  // three bytes each
+    notice.messages = {{kSymInfo, euros}};
+    const std::string file = render(notice, CodePage("UTF-8"));
+    const auto at = file.find("MESSAGE_1=") + 11;
+    const std::string text = file.substr(at, file.find('\n', at) - at);
+    EXPECT_EQ(text.size(), 252u);  // 84 whole characters; 253 would split one
+    EXPECT_TRUE(wholeCharacters(text));
+}
+
 class AtomicWrite : public ::testing::Test {
   protected:
     TempDir dir;
@@ -117,6 +173,80 @@ TEST_F(AtomicWrite, TemporaryFilesOfAKilledRunAreRemovedAndNothingElse) {
 
 TEST_F(AtomicWrite, AMissingDirectoryIsAnErrorNotACrash) {
     EXPECT_NE(writeAtomically(dir.path() / "nowhere" / kValuesFileName, "x"), "");
+}
+
+// The output directory: refused where another user could put a file of their own there or
+// redirect the writes; created only as the last component of the path.
+TEST(OutputDirectory, IsRefusedWhereOthersCouldReplaceTheFileAndCreatedOnlyAtTheEnd) {
+    TempDir dir;
+    const auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 01777);  // like /tmp
+    std::filesystem::create_directory(dir.path() / "real");
+    std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    const struct {
+        std::filesystem::path path;
+        bool sharedAllowed;
+        const char* error;  // part of the message, or "" for accepted
+    } cases[] = {
+        {dir.path() / "new", false, ""},
+        {dir.path() / "new" / "", false, ""},  // already there now, with a trailing slash
+        {dir.path() / "missing" / "new", false, "its parent directory does not exist"},
+        {shared, false, "can be written by other users (mode 1777)"},
+        {shared, true, ""},
+        {dir.path() / "link", false, "is a symbolic link"},
+        {dir.path() / "link" / "", true, "is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        OutputDir out;
+        const std::string error = out.open(c.path, c.sharedAllowed);
+        if (*c.error)
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));  // no tree built
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);  // readable by the panel whatever the umask
+}
+
+TEST(OutputDirectory, ADirectoryOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+    TempDir dir;
+    const auto theirs = dir.path() / "theirs";
+    std::filesystem::create_directory(theirs);
+    chmod(theirs.c_str(), 0755);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    OutputDir out;
+    EXPECT_NE(out.open(theirs, false).find("belongs to user 65534"), std::string::npos);
+    OutputDir allowed;
+    EXPECT_EQ(allowed.open(theirs, true), "");
+}
+
+TEST(OutputDirectory, ASecondWriterIsRefusedAndWritesFollowTheDirectoryNotItsName) {
+    TempDir dir;
+    const auto out = dir.path() / "out";
+    OutputDir first;
+    ASSERT_EQ(first.open(out, false), "");
+    dir.write(std::string("out/.") + kValuesFileName + ".Ab12Cd", "first's");
+    {
+        OutputDir second;
+        EXPECT_EQ(second.open(out, false),
+                  "another ver2-monitor is already writing into " + out.string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(out / (std::string(".") + kValuesFileName + ".Ab12Cd")));
+    // The name now leads elsewhere: the file still goes into the directory that was opened.
+    std::filesystem::rename(out, dir.path() / "moved");
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", out);
+    ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
+    EXPECT_EQ(slurp(dir.path() / "moved" / kValuesFileName), "x\n");
+    EXPECT_TRUE(entries(dir.path() / "elsewhere").empty());
+    const auto stamp = first.stamp(kValuesFileName);
+    ASSERT_TRUE(stamp);
+    ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
+    EXPECT_NE(first.stamp(kValuesFileName), stamp);  // same bytes, another file
 }
 
 TEST(TempDirectory, IsTakenFromTempAsThePanelFormsItsPath) {

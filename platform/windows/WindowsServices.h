@@ -1,0 +1,111 @@
+#pragma once
+// The Windows implementations of the panel's non-display services, each over the system's own
+// mechanism: the profile functions, the file attributes (archive bit included), the
+// "Scripting.FileSystemObject" through COM, the environment and the clock of Win32. Paths and
+// environment values cross through the wide-character functions (UTF-8 <-> UTF-16).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Picture.h"
+#include "platform/Services.h"
+#include "platform/linux/CodePage.h"
+
+namespace ver2 {
+
+// Names are matched by the system, without regard to letter case.
+class WindowsEnvironment : public Environment {
+  public:
+    std::optional<std::string> get(const std::string& name) override;
+};
+
+// Sets a variable of the process environment (SetEnvironmentVariableW); nullopt removes it.
+void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
+
+// UTC from the system time, as the Linux clock gives it: the panel only compares ages.
+class WindowsClock : public Clock {
+  public:
+    DateTime now() override;
+    void sleep(int milliseconds) override;
+};
+
+// A FILETIME (100 ns units since 1601-01-01 UTC) as the panel's date-time.
+DateTime fromFileTime(uint64_t ticks);
+
+// Creates the object named by the caller through COM (CLSIDFromProgID + CoCreateInstance) and
+// reaches its members late-bound by name, so every failure is the system's own.
+class WindowsScripting : public Scripting {
+  public:
+    std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
+};
+
+// GetPrivateProfileIntW / GetPrivateProfileStringW. Only a guard of our own before the call: a
+// path that is no regular file, or one above the size cap, is not handed to the system (the
+// profile functions read the whole file at every call).
+//
+// The profile functions read the file anew at every call. Within a read block (blocks nest,
+// the outermost counts) each file is read once, at its first lookup, through a handle that
+// shares with any writer, into a private copy; every later lookup of the block hands the
+// profile functions that copy, so what one block reads comes from one version of the file. A
+// file that cannot be read at its first lookup stays unreadable for the block. The copies are
+// removed when the block ends.
+class WindowsProfile : public Profile {
+  public:
+    explicit WindowsProfile(std::size_t sizeCap = 16u << 20) : sizeCap_(sizeCap) {}
+    ~WindowsProfile() override;
+    WindowsProfile(const WindowsProfile&) = delete;
+    WindowsProfile& operator=(const WindowsProfile&) = delete;
+    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
+                   const std::string& file) override;
+    std::string getString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue, int bufferSize,
+                          const std::string& file) override;
+    void beginReadBlock() noexcept override;
+    void endReadBlock() noexcept override;
+
+  private:
+    bool readable(const std::wstring& path) const;
+    // The path the profile functions are given for `file`: inside a block, the block's copy
+    // (empty when the file could not be read).
+    std::wstring target(const std::string& file);
+    std::wstring copyOf(const std::string& file) const;
+    void dropCopies() noexcept;
+    std::size_t sizeCap_;
+    int depth_ = 0;
+    std::unordered_map<std::string, std::wstring> copies_;
+};
+
+// GetFileAttributesW / SetFileAttributesW(FILE_ATTRIBUTE_NORMAL): the real archive bit, set by
+// the system at every write and cleared by the reset. Text files are read through CreateFileW
+// and decoded from the code page.
+class WindowsFiles : public Files {
+  public:
+    WindowsFiles() = default;
+    explicit WindowsFiles(const CodePage& cp) : cp_(cp) {}
+    int16_t getAttributes(const std::string& path) override;
+    void setAttributesNormal(const std::string& path) override;
+    bool isPlainFile(const std::string& path) override;
+    std::unique_ptr<TextReader> openText(const std::string& path) override;
+
+  private:
+    CodePageRef cp_;
+};
+
+// The decoder every backend shares (platform/linux/PictureDecoder.h); only the path is kept.
+class WindowsPictureLoader : public PictureLoader {
+  public:
+    Picture load(const std::string& path) override;
+};
+
+struct WindowsServices {
+    CodePage codePage;
+    WindowsEnvironment environment;
+    WindowsClock clock;
+    WindowsScripting scripting;
+    WindowsProfile profile;
+    WindowsFiles files{codePage};
+    WindowsPictureLoader pictures;
+};
+
+}  // namespace ver2

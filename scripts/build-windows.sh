@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with mingw-w64 into build-win/ (VER2_WIN_BUILD_DIR):
+# build-win/bin/ver2.exe and the Windows test programs. giflib, which Debian ships for Linux
+# only, is built from Debian's source package; apt fetches it once into build-win/deps/ with a
+# source list of its own (the machine's apt configuration is not touched).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VER2_WIN_BUILD_DIR:-build-win}
+deps=$build/deps
+mkdir -p "$deps"
+deps=$(cd "$deps" && pwd)
+
+gif_dir=$(ls -d "$deps"/giflib-*/ 2>/dev/null | head -n 1 || true)
+if [ -z "$gif_dir" ] || [ ! -f "$gif_dir/dgif_lib.c" ]; then
+  apt_dir=$deps/apt
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat >"$apt_dir/parts/debian-src.sources" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
+            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+            -o APT::Sandbox::User=root -qq)
+  apt-get "${apt_opts[@]}" update >&2
+  (cd "$deps" && apt-get "${apt_opts[@]}" source --download-only giflib >&2 &&
+     dpkg-source --no-check -x giflib_*.dsc >/dev/null)
+  gif_dir=$(ls -d "$deps"/giflib-*/ | head -n 1)
+fi
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DVER2_QT=OFF -DCMAKE_BUILD_TYPE=Release -DVER2_GIFLIB_SOURCE_DIR="${gif_dir%/}" >&2
+fi
+cmake --build "$build" >&2
