@@ -1,6 +1,12 @@
 #include "app/RunCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -44,14 +50,23 @@ std::string word(std::string& rest) {
     return w;
 }
 
-long long parseInteger(const std::string& text, const char* what) {
+// A decimal whole number ("010" is ten); with `hexAllowed` also 0x followed by hex digits, the
+// way dispatch ids are written.
+long long parseInteger(const std::string& text, const char* what, bool hexAllowed = false) {
+    const bool hex =
+        hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     try {
         std::size_t used = 0;
-        const long long v = std::stoll(text, &used, 0);
-        if (used == text.size()) return v;
+        const std::string digits = hex ? text.substr(2) : text;
+        const long long v = std::stoll(digits, &used, hex ? 16 : 10);
+        if (used == digits.size() && (!hex || std::isxdigit(static_cast<unsigned char>(digits[0]))))
+            return v;
     } catch (const std::exception&) {
     }
-    throw LineError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+    throw LineError(std::string(what) +
+                    (hexAllowed ? " must be a decimal or 0x hex number, not \""
+                                : " must be a decimal whole number, not \"") +
+                    text + "\"");
 }
 
 float parseNumber(const std::string& text, const char* what) {
@@ -131,6 +146,13 @@ class Driver {
             const std::string name = word(rest);
             if (name.empty()) throw LineError("unenv takes a NAME");
             setVariable(name, std::nullopt);
+        } else if (command == "touch") {
+            // A file as its writer leaves it: modified just now (a sample values file would
+            // otherwise be as old as its checkout, and stale after 20 minutes).
+            const std::string path = word(rest);
+            if (path.empty()) throw LineError("touch takes a PATH");
+            if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0)
+                throw LineError("cannot touch \"" + path + "\": " + std::strerror(errno));
         } else if (command == "dump") {
             print({{"dump", dumpPanel(panel_, backend_)}});
         } else {
@@ -144,7 +166,7 @@ class Driver {
     int32_t dispid(const std::string& text, bool byId) {
         if (text.empty()) throw LineError("missing property");
         if (byId) {
-            const long long id = parseInteger(text, "the dispatch id");
+            const long long id = parseInteger(text, "the dispatch id", true);
             if (Ver2::nameOf(static_cast<int32_t>(id)).empty())
                 throw LineError("unknown dispatch id " + text);
             return static_cast<int32_t>(id);

@@ -10,6 +10,30 @@
 #include "app/GuiCommand.h"
 #endif
 
+namespace {
+
+// The commands, for the line that says which there are.
+std::string commandList(const CLI::App& app) {
+    std::string list;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (!list.empty()) list += ", ";
+        list += sub->get_name();
+    }
+    return list;
+}
+
+// One line for a usage error: what is wrong, which commands there are, where help is. Exit 2.
+int usageError(const CLI::App& app, const std::string& what, const std::string& command = {}) {
+    std::cerr << "ver2" << (command.empty() ? "" : " " + command) << ": " << what;
+    if (command.empty())
+        std::cerr << "; the commands are " << commandList(app) << " (see ver2 --help)\n";
+    else
+        std::cerr << " (see ver2 " << command << " --help)\n";
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Ver2: the diagnostics panel of an industrial PC"};
     app.require_subcommand(1);
@@ -29,7 +53,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-32768, 32767));
     gui->add_option("--interval", interval, "Refresh period in milliseconds")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 3600000));
     gui->add_option("--screen", guiScreen, "Lay out for a screen of WxH pixels, e.g. 800x600");
     gui->add_option("--screenshot", screenshot, "Write a PNG after the first refresh and exit");
 
@@ -44,7 +68,7 @@ int main(int argc, char** argv) {
     demoCmd
         ->add_option("--dwell", demo.dwellSeconds, "Seconds per simulated scenario in the window")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 3600));
     demoCmd->add_flag("--simulate", demo.simulate,
                       "Use the simulated scenarios even where the machine has sensors");
 
@@ -63,7 +87,23 @@ int main(int argc, char** argv) {
         ->default_str("1280x1024@15");
     showCmd->add_flag("--json", show.json, "Print the panel dump as JSON instead");
 
-    CLI11_PARSE(app, argc, argv);
+    // A command first: CLI11 alone would only say that a subcommand is required.
+    if (argc < 2) return usageError(app, "give a command");
+    const std::string first = argv[1];
+    if (first != "-h" && first != "--help") {
+        if (first.rfind('-', 0) == 0)
+            return usageError(app, "unknown option \"" + first + "\" before the command");
+        bool known = false;
+        for (const CLI::App* sub : app.get_subcommands({})) known |= sub->get_name() == first;
+        if (!known) return usageError(app, "unknown command \"" + first + "\"");
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {  // --help
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return usageError(app, e.what(), first);
+    }
 
     if (gui->parsed()) {
 #ifdef VER2_HAS_GUI

@@ -2,6 +2,9 @@
 # Installs what Ver2 needs on a Debian 12 machine (as root, or through sudo) and builds it into
 # build/. Safe to run again: apt is skipped when every package is present, and the build is
 # incremental.
+#
+# Standard error gets one line per step; what apt and the build print goes to build/setup.log
+# (VER2_BUILD_DIR/setup.log), whose last lines are shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,35 +17,57 @@ packages=(
   clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   time
+  tzdata locales util-linux
   systemd
   prometheus prometheus-node-exporter
   xvfb libxcb1-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
+build_dir=${VER2_BUILD_DIR:-build}
+mkdir -p "$build_dir"
+log="$build_dir/setup.log"
+: >"$log"
+
+# step WHAT COMMAND...: one line for the step, the command's output into the log.
+step() {
+  local what=$1
+  shift
+  echo "setup: $what" >&2
+  echo "==== $what: $*" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "setup: $what failed; the end of $log:" >&2
+    tail -n 30 "$log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # No questions and no notices on the screen: debconf answers with the defaults, and another
+  # apt at work on the machine is waited for instead of failing.
+  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q -y)
+  step "updating the package lists (details in $log)" "${apt[@]}" update
+  step "installing ${#missing[@]} packages: ${missing[*]}" \
+    "${apt[@]}" install --no-install-recommends "${missing[@]}"
   # The plant test starts its own node exporter and Prometheus on 127.0.0.1; the daemons the
   # packages start at install time (on every interface, ports 9100 and 9090) are not wanted
   # on a build machine. Only the ones installed just now are stopped and disabled.
   for unit in prometheus prometheus-node-exporter; do
     if [[ " ${missing[*]} " == *" $unit "* ]] && command -v systemctl >/dev/null &&
       [ -d /run/systemd/system ]; then
-      $sudo systemctl disable --now "$unit" >&2 2>/dev/null || true
+      "${sudo[@]}" systemctl disable --now "$unit" >>"$log" 2>&1 || true
     fi
   done
 fi
 
-build_dir=${VER2_BUILD_DIR:-build}
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja ${VER2_CMAKE_ARGS:-} >&2
+  # shellcheck disable=SC2086  # VER2_CMAKE_ARGS holds several arguments
+  step "configuring the build in $build_dir/" cmake -S . -B "$build_dir" -G Ninja ${VER2_CMAKE_ARGS:-}
 fi
-cmake --build "$build_dir" >&2
+step "building into $build_dir/ (details in $log)" cmake --build "$build_dir"

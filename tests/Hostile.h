@@ -26,7 +26,7 @@ enum class Hostile {
     SymlinkLoop,
     Sparse100MB,
     RandomBytes,
-    Unreadable,  // no read permission (skipped when running as root)
+    Unreadable,  // no read permission (made and read as an unprivileged user)
 };
 
 inline std::string randomBytes(std::size_t n, unsigned seed = 8) {
@@ -37,7 +37,7 @@ inline std::string randomBytes(std::size_t n, unsigned seed = 8) {
 }
 
 // Puts a hostile thing at `p` (which must not exist yet). False when the case cannot be made
-// here (then the caller skips it).
+// here: an unreadable file as root (run it through asUnprivilegedUser).
 inline bool makeHostile(Hostile kind, const std::filesystem::path& p) {
     namespace fs = std::filesystem;
     switch (kind) {
@@ -74,6 +74,11 @@ inline bool makeHostile(Hostile kind, const std::filesystem::path& p) {
         }
     }
     return false;
+}
+
+// Whether a case must run without root's rights to mean anything.
+inline bool needsUnprivilegedUser(Hostile kind) {
+    return kind == Hostile::Unreadable;
 }
 
 // Removes whatever is at `p` (and a loop's partner) so a good file can take its place.

@@ -41,6 +41,14 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Text as one word of a shell command, whatever blanks or quotes it holds (a checkout or a
+// TMPDIR may have them).
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // Sets a file's modification time to `age` before now.
 inline void setAge(const std::filesystem::path& p, std::chrono::seconds age) {
     const auto when = std::chrono::system_clock::now() - age;

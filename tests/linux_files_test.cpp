@@ -12,6 +12,7 @@
 #include "platform/Failure.h"
 #include "platform/linux/LinuxServices.h"
 #include "tests/TestFiles.h"
+#include "tests/Unprivileged.h"
 
 namespace ver2::test {
 namespace {
@@ -88,11 +89,15 @@ TEST_F(FilesTest, ReportsHiddenAndDirectory) {
     EXPECT_EQ(files.getAttributes(dir.str() + "\\SUB") & ~attr::Archive, attr::Directory);
 }
 
+// Root may write any file, so this runs as an unprivileged user.
 TEST_F(FilesTest, ReportsReadOnlyWhenThisProcessCannotWrite) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-    const std::string locked = dir.write("locked", "x").string();
-    chmod(locked.c_str(), 0444);
-    EXPECT_EQ(files.getAttributes(locked) & attr::ReadOnly, attr::ReadOnly);
+    asUnprivilegedUser(dir.path(), [&] {
+        const std::string locked = dir.write("locked", "x").string();
+        const std::string open = dir.write("open", "x").string();
+        ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+        EXPECT_EQ(files.getAttributes(locked) & attr::ReadOnly, attr::ReadOnly);
+        EXPECT_EQ(files.getAttributes(open) & attr::ReadOnly, 0);
+    });
 }
 
 TEST_F(FilesTest, PlainFileIsARegularVisibleFile) {

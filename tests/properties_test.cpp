@@ -125,6 +125,28 @@ TEST(Driver, CarriesOutEachLineAndReportsBadOnesWithTheirNumber) {
               "{\"get\":\"BildInit\",\"value\":false}\n");
 }
 
+// Property values and scroll positions are decimal whatever their leading zeros; only dispatch
+// ids may be written in hex.
+TEST(Driver, ValuesAreDecimalAndOnlyDispatchIdsTakeHex) {
+    auto [out, status] =
+        run("put Temp 010\nget Temp\n"
+            "put Temp 08\nget Temp\n"
+            "put Temp -007\nget Temp\n"
+            "put Temp 0x10\n"
+            "putid 0x68030004 012\ngetid 1745027076\n"
+            "getid 0x\n"
+            "scroll 010\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out,
+              "{\"get\":\"Temp\",\"value\":10}\n"
+              "{\"get\":\"Temp\",\"value\":8}\n"
+              "{\"get\":\"Temp\",\"value\":-7}\n"
+              "{\"error\":\"line 7: Temp must be a decimal whole number, not \\\"0x10\\\"\"}\n"
+              "{\"getid\":1745027076,\"value\":12}\n"
+              "{\"error\":\"line 10: the dispatch id must be a decimal or 0x hex number, not "
+              "\\\"0x\\\"\"}\n");
+}
+
 TEST(Driver, DumpCountsWritesSinceThePreviousDump) {
     auto [out, status] = run("put Verzeichnis \ndump\ndump\n");
     EXPECT_EQ(status, 0);

@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "tests/Hostile.h"
 #include "tests/TestFiles.h"
+#include "tests/Unprivileged.h"
 
 namespace ver2::test {
 namespace {
@@ -32,6 +33,7 @@ struct PathCase {
     Hostile kind;
     int32_t attributes;  // the flags, or minus the failure number
     int32_t openText;    // failure number of openText, 0 when it opens
+    bool plainFile;      // counts as an existing plain file (an inventory to be opened)
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
@@ -39,14 +41,15 @@ void PrintTo(const PathCase& c, std::ostream* os) {
 }
 
 const PathCase kPathCases[] = {
-    {"directory", Hostile::Directory, attr::Directory | attr::Archive, err::PathFileAccess},
-    {"FIFO without writer", Hostile::FifoWithoutWriter, attr::Archive, err::PathFileAccess},
-    {"symlink to /dev/zero", Hostile::SymlinkToDevZero, attr::Archive, err::PathFileAccess},
-    {"symlink loop", Hostile::SymlinkLoop, -err::PathFileAccess, err::PathFileAccess},
-    {"100 MB file", Hostile::Sparse100MB, attr::Archive, 0},
-    {"random bytes", Hostile::RandomBytes, attr::Archive, 0},
-    {"no read permission", Hostile::Unreadable, attr::ReadOnly | attr::Archive,
-     err::PathFileAccess},
+    {"directory", Hostile::Directory, attr::Directory | attr::Archive, err::PathFileAccess, false},
+    {"FIFO without writer", Hostile::FifoWithoutWriter, attr::Archive, err::PathFileAccess, false},
+    {"symlink to /dev/zero", Hostile::SymlinkToDevZero, attr::Archive, err::PathFileAccess, false},
+    {"symlink loop", Hostile::SymlinkLoop, -err::PathFileAccess, err::PathFileAccess, false},
+    {"100 MB file", Hostile::Sparse100MB, attr::Archive, 0, true},
+    {"random bytes", Hostile::RandomBytes, attr::Archive, 0, true},
+    // An inventory that exists but cannot be opened is opened, and the failure reported.
+    {"no read permission", Hostile::Unreadable, attr::ReadOnly | attr::Archive, err::PathFileAccess,
+     true},
 };
 
 class HostilePath : public ::testing::TestWithParam<PathCase> {
@@ -56,10 +59,18 @@ class HostilePath : public ::testing::TestWithParam<PathCase> {
     ProfileReader profile{cp};
     LinuxFiles files{cp};
     LinuxScripting scripting;
+    void check(const PathCase& c);
 };
 
 TEST_P(HostilePath, ReadsAsMissingOrFailsCleanlyAndTheNextGoodFileReadsInFull) {
     const PathCase& c = GetParam();
+    if (needsUnprivilegedUser(c.kind))
+        asUnprivilegedUser(dir.path(), [&] { check(c); });
+    else
+        check(c);
+}
+
+void HostilePath::check(const PathCase& c) {
     const auto p = dir.path() / "MBDiagValues.ini";
     const std::string file = p.string();
     // Warm every cache with a good file first: the hostile one must not be served from it.
@@ -68,7 +79,7 @@ TEST_P(HostilePath, ReadsAsMissingOrFailsCleanlyAndTheNextGoodFileReadsInFull) {
     files.getAttributes(file);
     files.setAttributesNormal(file);
     removeHostile(p);
-    if (!makeHostile(c.kind, p)) GTEST_SKIP() << "root reads every file";
+    ASSERT_TRUE(makeHostile(c.kind, p));
 
     const long peakBefore = peakRssMb();
     withinHangGuard(c.name, [&] {
@@ -77,7 +88,7 @@ TEST_P(HostilePath, ReadsAsMissingOrFailsCleanlyAndTheNextGoodFileReadsInFull) {
         int32_t flags = 0;
         const int32_t failed = failureOf([&] { flags = files.getAttributes(file); });
         EXPECT_EQ(failed ? -failed : flags, c.attributes);
-        EXPECT_FALSE(files.isPlainFile(file) && c.openText != 0);
+        EXPECT_EQ(files.isPlainFile(file), c.plainFile);
         const int32_t openFailed = failureOf([&] {
             auto reader = files.openText(file);
             std::string line;
@@ -171,30 +182,22 @@ TEST(HostileInventory, FifoAndDeviceAreNoPlainFileAndOpeningThemFailsAtOnce) {
     }
 }
 
-// Root reads every file, so the permission case runs in a child that has dropped to "nobody":
-// the values file lies in a directory only root may enter.
+// The values file lies in a directory its reader may not enter (made by that reader, an
+// unprivileged user, so that root's rights do not hide the case).
 TEST(HostileUnreadable, AFileBehindADirectoryPermissionReadsAsMissingAndFailsWith75) {
-    if (::geteuid() != 0) GTEST_SKIP() << "covered by the table when not running as root";
-    TempDir dir;  // mode 0700, owned by root
-    const std::string file = dir.write("MBDiagValues.ini", kGood).string();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int bad = 0;
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    TempDir dir;
+    asUnprivilegedUser(dir.path(), [&] {
+        const std::string file = dir.write("locked/MBDiagValues.ini", kGood).string();
+        ASSERT_EQ(::chmod((dir.path() / "locked").c_str(), 0), 0);
         CodePage cp{"WINDOWS-1252"};
         ProfileReader profile{cp};
         LinuxFiles files{cp};
-        if (profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file) != -1) bad |= 1;
-        if (failureOf([&] { files.getAttributes(file); }) != err::PathFileAccess) bad |= 2;
-        if (failureOf([&] { files.openText(file); }) != err::PathFileAccess) bad |= 4;
-        if (files.isPlainFile(file)) bad |= 8;
-        ::_exit(bad);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 profile, 2 attributes, 4 open, 8 plain file";
+        EXPECT_EQ(profile.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file), -1);
+        EXPECT_EQ(failureOf([&] { files.getAttributes(file); }), err::PathFileAccess);
+        EXPECT_EQ(failureOf([&] { files.openText(file); }), err::PathFileAccess);
+        EXPECT_FALSE(files.isPlainFile(file));
+        ::chmod((dir.path() / "locked").c_str(), 0700);  // so the directory can be removed
+    });
 }
 
 }  // namespace

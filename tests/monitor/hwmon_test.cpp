@@ -488,7 +488,8 @@ TEST(Hwmon, AFifoGivenAsTheSensorsConfigurationIsRefusedWithoutWaiting) {
 // The `sensors` program's raw output: "chip/subfeature" -> value.
 std::map<std::string, double> sensorsProgram(const std::string& conf) {
     std::map<std::string, double> out;
-    FILE* p = popen(("sensors -u -c " + conf + " 2>/dev/null").c_str(), "r");
+    FILE* p =
+        popen(("sensors -u -c " + ver2::test::shellQuoted(conf) + " 2>/dev/null").c_str(), "r");
     if (!p) return out;
     std::string chip;
     char line[512];

@@ -114,8 +114,13 @@ class RealUpsd : public ::testing::Test {
             if (access(p, X_OK) != 0) GTEST_SKIP() << p << " is not installed (nut-server)";
         port = freePort();
         state("OL", "100");
-        dir.write("ups.conf", "[dummy]\n  driver = dummy-ups\n  port = " +
-                                  (dir.path() / "dummy.dev").string() + "\n  pollinterval = 1\n");
+        // Quoted, so that a TMPDIR with blanks or quotes holds.
+        std::string device = "\"";
+        for (char c : (dir.path() / "dummy.dev").string())
+            device += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        device += "\"";
+        dir.write("ups.conf",
+                  "[dummy]\n  driver = dummy-ups\n  port = " + device + "\n  pollinterval = 1\n");
         dir.write("upsd.conf", "LISTEN 127.0.0.1 " + std::to_string(port) + "\nMAXAGE 1\n");
         dir.write("upsd.users", "");
         for (const char* f : {"ups.conf", "upsd.conf", "upsd.users"})

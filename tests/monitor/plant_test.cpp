@@ -31,6 +31,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using ver2::test::shellQuoted;
 using ver2::test::TempDir;
 
 const std::string kSource = VER2_SOURCE_DIR;
@@ -405,9 +406,11 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
 TEST(PlantMetrics, EveryScenarioPassesPromtoolCheckMetrics) {
     for (const std::string& scenario : ver2::monitor::scenarioNames()) {
         TempDir d;
-        const std::string cmd = kMonitor + " --once --simulate " + scenario + " --out " + d.str() +
-                                " --textfile " + d.str() + " && promtool check metrics < " +
-                                d.str() + "/ver2.prom 2>&1";
+        const std::string dir = shellQuoted(d.str());
+        const std::string cmd = shellQuoted(kMonitor) + " --once --simulate " + scenario +
+                                " --out " + dir + " --textfile " + dir +
+                                " && promtool check metrics < " +
+                                shellQuoted(d.str() + "/ver2.prom") + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;

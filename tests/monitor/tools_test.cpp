@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ver2::test::ScopedEnv;
+using ver2::test::shellQuoted;
 using ver2::test::TempDir;
 
 const struct {
@@ -111,10 +112,10 @@ TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps
     TempDir dir;
     const auto args = dir.path() / "args";
     const auto script =
-        dir.write("bin/smartctl", "#!/bin/sh\necho \"$@\" >> " + args.string() +
+        dir.write("bin/smartctl", "#!/bin/sh\necho \"$@\" >> " + shellQuoted(args.string()) +
                                       "\n"
                                       "[ -e " +
-                                      (dir.path() / "asleep").string() +
+                                      shellQuoted((dir.path() / "asleep").string()) +
                                       " ] && exit 2\n"
                                       "echo '{\"smart_status\":{\"passed\":false}}'\n");
     chmod(script.c_str(), 0755);

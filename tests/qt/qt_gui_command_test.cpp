@@ -14,8 +14,8 @@ namespace {
 // Runs the program as an operator would on a machine without a display; returns its exit code.
 int runVer2(const std::string& arguments, const std::string& output) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                std::string(VER2_BIN_DIR) + "/ver2 " + arguments + " >" + output +
-                                " 2>&1";
+                                shellQuoted(VER2_BIN_DIR "/ver2") + " " + arguments + " >" +
+                                shellQuoted(output) + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -35,7 +35,8 @@ TEST(GuiCommandTest, HeadlessScreenshotFollowsTheScreenSizeAskedFor) {
                           Case{"--screen 1024x768", {800, 448}}}) {
         const std::string png = dir.str() + "/panel.png";
         const std::string out = dir.str() + "/out.txt";
-        ASSERT_EQ(runVer2("gui " + std::string(c.screen) + " --screenshot " + png, out), 0)
+        ASSERT_EQ(
+            runVer2("gui " + std::string(c.screen) + " --screenshot " + shellQuoted(png), out), 0)
             << contents(out);
         EXPECT_NE(contents(out).find(png), std::string::npos) << "says where the picture went";
         EXPECT_EQ(QImage(QString::fromStdString(png)).size(), c.panel) << c.screen;
@@ -47,7 +48,7 @@ TEST(GuiCommandTest, BadUsageGetsOneClearLineAndAFailingExitCode) {
     const std::string out = dir.str() + "/out.txt";
     EXPECT_EQ(runVer2("gui --screen 800by600", out), 2);
     EXPECT_NE(contents(out).find("WIDTHxHEIGHT"), std::string::npos) << contents(out);
-    EXPECT_EQ(runVer2("gui --screenshot " + dir.str() + "/no/such/dir/p.png", out), 1);
+    EXPECT_EQ(runVer2("gui --screenshot " + shellQuoted(dir.str() + "/no/such/dir/p.png"), out), 1);
     EXPECT_NE(contents(out).find("cannot write"), std::string::npos) << contents(out);
 }
 

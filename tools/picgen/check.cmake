@@ -1,8 +1,18 @@
-# Runs ver2-picgen into OUT and compares with the committed pictures in COMMITTED/Kastrel:
-# the same set of names, GIFs byte for byte, BMPs (which carry text) by picture content.
-file(REMOVE_RECURSE ${OUT})
+# Runs ver2-picgen into a fresh scratch directory and compares with the committed pictures in
+# COMMITTED/Kastrel: the same set of names, and every picture the same drawing by decoded
+# pixels within the tolerance of `ver2-picgen --same-picture` (antialiasing differs a little
+# between CPUs; a drawing change does not pass).
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(scratch "$ENV{TMPDIR}")
+else()
+  set(scratch /tmp)
+endif()
+string(RANDOM LENGTH 12 suffix)
+set(OUT "${scratch}/ver2-picgen-check-${suffix}")
+file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${PICGEN} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
+  file(REMOVE_RECURSE ${OUT})
   message(FATAL_ERROR "ver2-picgen failed (${rc})")
 endif()
 
@@ -11,26 +21,24 @@ file(GLOB drawn RELATIVE ${OUT}/Kastrel ${OUT}/Kastrel/*)
 list(SORT committed)
 list(SORT drawn)
 if(NOT committed STREQUAL drawn)
+  file(REMOVE_RECURSE ${OUT})
   message(FATAL_ERROR "picture names differ:\n committed: ${committed}\n drawn: ${drawn}")
 endif()
 list(LENGTH drawn count)
 if(count EQUAL 0)
+  file(REMOVE_RECURSE ${OUT})
   message(FATAL_ERROR "no pictures in ${COMMITTED}/Kastrel")
 endif()
 
 set(bad "")
 foreach(name IN LISTS drawn)
-  if(name MATCHES "\\.gif$")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
-      ${OUT}/Kastrel/${name} ${COMMITTED}/Kastrel/${name} RESULT_VARIABLE rc)
-  else()
-    execute_process(COMMAND ${PICGEN} --same-picture
-      ${OUT}/Kastrel/${name} ${COMMITTED}/Kastrel/${name} RESULT_VARIABLE rc)
-  endif()
+  execute_process(COMMAND ${PICGEN} --same-picture
+    ${OUT}/Kastrel/${name} ${COMMITTED}/Kastrel/${name} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     list(APPEND bad ${name})
   endif()
 endforeach()
+file(REMOVE_RECURSE ${OUT})
 if(bad)
   message(FATAL_ERROR "regenerate with 'build/bin/ver2-picgen assets'; differing: ${bad}")
 endif()

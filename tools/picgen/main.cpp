@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GifFile.h"
+#include "PictureCompare.h"
 #include "Pictures.h"
 
 namespace {
@@ -66,8 +67,8 @@ int generate(const QString& base) {
     return 0;
 }
 
-// Text rasterising may differ slightly between font engine versions, so pictures with text
-// count as the same when the size matches and nearly every pixel is identical.
+// Two drawings are the same picture when no pixel stands out and the mean difference is small:
+// antialiasing on another CPU moves edge pixels by a few levels, a drawing change moves more.
 int samePicture(const QString& a, const QString& b) {
     const QImage ia(a), ib(b);
     if (ia.isNull()) return fail(QStringLiteral("cannot read the picture %1").arg(a));
@@ -80,15 +81,9 @@ int samePicture(const QString& a, const QString& b) {
                         .arg(b)
                         .arg(ib.width())
                         .arg(ib.height()));
-    const QImage ca = ia.convertToFormat(QImage::Format_ARGB32);
-    const QImage cb = ib.convertToFormat(QImage::Format_ARGB32);
-    long differ = 0;
-    for (int y = 0; y < ca.height(); ++y)
-        for (int x = 0; x < ca.width(); ++x) differ += ca.pixel(x, y) != cb.pixel(x, y);
-    const long total = static_cast<long>(ca.width()) * ca.height();
-    if (differ * 100 > total)
-        return fail(
-            QStringLiteral("%1 and %2 differ in %3 of %4 pixels").arg(a, b).arg(differ).arg(total));
+    const picgen::PictureDifference d = picgen::comparePictures(ia, ib);
+    if (!picgen::withinTolerance(d))
+        return fail(QStringLiteral("%1 and %2: %3").arg(a, b, picgen::describe(d)));
     return 0;
 }
 
@@ -247,8 +242,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"800", "1280"}));
     try {
         cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::printf("%s", cli.help().c_str());
+        return 0;
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        std::fprintf(stderr, "ver2-picgen: %s (try --help)\n", e.what());
+        return 2;
     }
     if (compare.empty() && base.empty()) {
         std::fprintf(stderr, "ver2-picgen: give a base directory (try --help)\n");
