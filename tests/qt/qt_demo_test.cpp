@@ -32,11 +32,11 @@ std::string contents(const fs::path& p) {
 TEST(DemoCommandTest, WritesOneScreenshotPerScenarioShowingWhatTheServiceWrote) {
     TempDir dir;
     const std::string out = dir.str() + "/out.txt";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                "-u XDG_RUNTIME_DIR " +
-                                shellQuoted(VER2_BIN_DIR "/ver2") + " demo --simulate --shots " +
-                                shellQuoted(dir.str() + "/shots") + " >" + shellQuoted(out) +
-                                " 2>&1";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+        "-u XDG_RUNTIME_DIR " +
+        shellQuoted(VER2_BIN_DIR "/ver2") + " demo --simulate --shots " +
+        shellQuoted(dir.str() + "/shots") + " >" + shellQuoted(out) + " 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(out);
     const std::string said{std::istreambuf_iterator<char>(in), {}};
