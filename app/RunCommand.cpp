@@ -1,12 +1,10 @@
 #include "app/RunCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -151,8 +149,11 @@ class Driver {
             // otherwise be as old as its checkout, and stale after 20 minutes).
             const std::string path = word(rest);
             if (path.empty()) throw LineError("touch takes a PATH");
-            if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0)
-                throw LineError("cannot touch \"" + path + "\": " + std::strerror(errno));
+            std::error_code ec;
+            std::filesystem::last_write_time(
+                std::filesystem::path(std::u8string(path.begin(), path.end())),
+                std::filesystem::file_time_type::clock::now(), ec);
+            if (ec) throw LineError("cannot touch \"" + path + "\": " + ec.message());
         } else if (command == "dump") {
             print({{"dump", dumpPanel(panel_, backend_)}});
         } else {

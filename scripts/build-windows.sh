@@ -14,13 +14,18 @@ gif_dir=$(ls -d "$deps"/giflib-*/ 2>/dev/null | head -n 1 || true)
 if [ -z "$gif_dir" ] || [ ! -f "$gif_dir/dgif_lib.c" ]; then
   apt_dir=$deps/apt
   mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  cat >"$apt_dir/parts/debian-src.sources" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+  # The source packages come from the archives the machine's own apt uses: its deb lines,
+  # turned into deb-src lines.
+  shopt -s nullglob
+  for f in /etc/apt/sources.list.d/*.sources; do
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    if [ -f "$f" ]; then
+      sed -nE 's/^deb[[:space:]]/deb-src /p' "$f" >"$apt_dir/parts/$(basename "$f").list"
+    fi
+  done
+  shopt -u nullglob
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
             -o APT::Sandbox::User=root -qq)

@@ -9,6 +9,7 @@
 
 #include "platform/Failure.h"
 #include "platform/linux/FileVersion.h"
+#include "platform/linux/LineReader.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
@@ -16,8 +17,6 @@
 namespace ver2 {
 
 namespace {
-
-constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is unreadable and skipped whole
 
 [[noreturn]] void raiseMissing() {
     raise(err::FileNotFound, "File not found", "Ver2");
@@ -36,79 +35,24 @@ struct stat statOrRaise(FileSource& source, const std::string& path, std::string
     raiseAccess();
 }
 
-// Lines of a text file in the code page, each converted to UTF-8 without its line end.
-class LineReader : public TextReader {
+// The lines of an open file descriptor.
+class FdLineReader : public LineReader {
   public:
-    // The buffer fits the file as it was opened (at least a small block, at most a line).
-    LineReader(UniqueFd fd, CodePageRef cp, off_t size)
-        : fd_(std::move(fd)),
-          cp_(std::move(cp)),
-          buf_(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 512, kMaxLine)) {}
+    FdLineReader(UniqueFd fd, CodePageRef cp, off_t size)
+        : LineReader(std::move(cp), static_cast<std::size_t>(size)), fd_(std::move(fd)) {}
 
-    // A line ends at LF, CR LF or CR alone. A line longer than the cap is skipped whole, as
-    // if it were not there: its start is as unreadable as its end.
-    bool readLine(std::string& line) override {
+  protected:
+    std::size_t readSome(char* buf, std::size_t n) override {
         for (;;) {
-            bool tooLong = false;
-            if (!nextLine(line, tooLong)) return false;
-            if (tooLong) continue;
-            line = cp_->toUtf8(line);
-            return true;
+            const ssize_t got = ::read(fd_.get(), buf, n);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) raiseAccess();
+            return static_cast<std::size_t>(got);
         }
     }
 
   private:
-    // The next line's bytes without its end; false at the end of the file.
-    bool nextLine(std::string& line, bool& tooLong) {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (pos_ == len_ && !fill()) break;
-            if (afterCr_) {  // the LF of a CR LF that a buffer boundary split
-                afterCr_ = false;
-                if (buf_[pos_] == '\n' && ++pos_ == len_) continue;
-            }
-            any = true;
-            const char* start = buf_.data() + pos_;
-            const char* end = std::find_if(start, static_cast<const char*>(buf_.data() + len_),
-                                           [](char c) { return c == '\n' || c == '\r'; });
-            const auto take = static_cast<std::size_t>(end - start);
-            if (line.size() + take > kMaxLine) tooLong = true;
-            if (!tooLong) line.append(start, take);
-            pos_ += take;
-            if (pos_ == len_) continue;
-            const char ending = buf_[pos_++];
-            if (ending == '\r') {
-                if (pos_ < len_)
-                    pos_ += buf_[pos_] == '\n' ? 1 : 0;
-                else
-                    afterCr_ = true;
-            }
-            break;
-        }
-        return any;
-    }
-
-    bool fill() {
-        if (atEnd_) return false;
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), buf_.data(), buf_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) raiseAccess();
-            pos_ = 0;
-            len_ = static_cast<std::size_t>(n);
-            // A regular file gives less than asked only at its end.
-            atEnd_ = len_ < buf_.size();
-            return n > 0;
-        }
-    }
-
     UniqueFd fd_;
-    CodePageRef cp_;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, len_ = 0;
-    bool atEnd_ = false;
-    bool afterCr_ = false;
 };
 
 }  // namespace
@@ -220,7 +164,7 @@ std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
     const int statResult = statNativePath(path, nativePath, st);
     switch (openStatted(nativePath, statResult, fd, st)) {
         case OpenResult::Opened:
-            return std::make_unique<LineReader>(std::move(fd), impl_->cp, st.st_size);
+            return std::make_unique<FdLineReader>(std::move(fd), impl_->cp, st.st_size);
         case OpenResult::Missing:
             raiseMissing();
         default:

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/linux/LineReader.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WindowsServices.h"
@@ -9,8 +10,6 @@
 namespace ver2 {
 
 namespace {
-
-constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is unreadable and skipped whole
 
 [[noreturn]] void raiseMissing() {
     raise(err::FileNotFound, "File not found", "Ver2");
@@ -25,74 +24,24 @@ constexpr std::size_t kMaxLine = 64 * 1024;  // a longer line is unreadable and 
     raiseAccess();
 }
 
-// Lines of a text file in the code page, each converted to UTF-8 without its line end; the
-// same line rules as on Linux (LF, CR LF or CR alone; an over-long line is skipped whole).
-class HandleLineReader : public TextReader {
+// The lines of an open file handle; closes it when done.
+class HandleLineReader : public LineReader {
   public:
     HandleLineReader(HANDLE h, CodePageRef cp, uint64_t size)
-        : h_(h), cp_(std::move(cp)), buf_(std::clamp<uint64_t>(size + 1, 512, kMaxLine)) {}
+        : LineReader(std::move(cp), static_cast<std::size_t>(size)), h_(h) {}
     ~HandleLineReader() override { CloseHandle(h_); }
     HandleLineReader(const HandleLineReader&) = delete;
     HandleLineReader& operator=(const HandleLineReader&) = delete;
 
-    bool readLine(std::string& line) override {
-        for (;;) {
-            bool tooLong = false;
-            if (!nextLine(line, tooLong)) return false;
-            if (tooLong) continue;
-            line = cp_->toUtf8(line);
-            return true;
-        }
+  protected:
+    std::size_t readSome(char* buf, std::size_t n) override {
+        DWORD got = 0;
+        if (!ReadFile(h_, buf, static_cast<DWORD>(n), &got, nullptr)) raiseAccess();
+        return got;
     }
 
   private:
-    bool nextLine(std::string& line, bool& tooLong) {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (pos_ == len_ && !fill()) break;
-            if (afterCr_) {
-                afterCr_ = false;
-                if (buf_[pos_] == '\n' && ++pos_ == len_) continue;
-            }
-            any = true;
-            const char* start = buf_.data() + pos_;
-            const char* end = std::find_if(start, static_cast<const char*>(buf_.data() + len_),
-                                           [](char c) { return c == '\n' || c == '\r'; });
-            const auto take = static_cast<std::size_t>(end - start);
-            if (line.size() + take > kMaxLine) tooLong = true;
-            if (!tooLong) line.append(start, take);
-            pos_ += take;
-            if (pos_ == len_) continue;
-            const char ending = buf_[pos_++];
-            if (ending == '\r') {
-                if (pos_ < len_)
-                    pos_ += buf_[pos_] == '\n' ? 1 : 0;
-                else
-                    afterCr_ = true;
-            }
-            break;
-        }
-        return any;
-    }
-
-    bool fill() {
-        if (atEnd_) return false;
-        DWORD got = 0;
-        if (!ReadFile(h_, buf_.data(), static_cast<DWORD>(buf_.size()), &got, nullptr))
-            raiseAccess();
-        pos_ = 0;
-        len_ = got;
-        atEnd_ = got == 0;
-        return got > 0;
-    }
-
     HANDLE h_;
-    CodePageRef cp_;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, len_ = 0;
-    bool atEnd_ = false;
-    bool afterCr_ = false;
 };
 
 constexpr DWORD kPanelFlags = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
