@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     int cabinet = 1, interval = 1000;
     CLI::App* gui =
         app.add_subcommand("gui", "Show the panel in a window (or render a screenshot)");
-    gui->add_option("--base", guiBase, "Base directory of the pictures (default: the project's)");
+    gui->add_option("--base", guiBase,
+                    "Base directory of the pictures (default: the installed share/ver2, else the "
+                    "source tree's assets)");
     gui->add_option("--cabinet", cabinet, "Cabinet status handed to Temp")
         ->capture_default_str()
         ->check(CLI::Range(-32768, 32767));
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
                                            "Run the monitoring service and show the panel: a "
                                            "window, or screenshots without a display");
     demoCmd->add_option("--base", demo.base,
-                        "Base directory of the pictures (default: the project's)");
+                        "Base directory of the pictures (default: the sample installation)");
     demoCmd->add_option("--shots", demo.shotsDir,
                         "Directory for the screenshots without a display (default: a new one)");
     demoCmd
