@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -146,9 +147,16 @@ class RealUpsd : public ::testing::Test {
         stop(upsd);
         stop(driver);
     }
+    // The driver re-reads its file only when the file's time in whole seconds changes, so each
+    // state gets a time one second past the one before: two states written within the same
+    // second would otherwise leave the driver on the first.
     void state(const std::string& status, const std::string& charge) {
+        const std::filesystem::path next = dir.path() / "dummy.dev.new";
         dir.write("dummy.dev.new", "ups.status: " + status + "\nbattery.charge: " + charge + "\n");
-        std::filesystem::rename(dir.path() / "dummy.dev.new", dir.path() / "dummy.dev");
+        if (stamp == 0) stamp = time(nullptr);
+        const timespec times[2] = {{++stamp, 0}, {stamp, 0}};
+        utimensat(AT_FDCWD, next.c_str(), times, 0);
+        std::filesystem::rename(next, dir.path() / "dummy.dev");
     }
     // Passes until the UPS reaches `level` (the driver reads its file once a second and needs a
     // few seconds to leave its start-up wait; on a loaded two-core machine much longer).
@@ -172,6 +180,7 @@ class RealUpsd : public ::testing::Test {
     TempDir dir;
     uint16_t port = 0;
     pid_t driver = -1, upsd = -1;
+    time_t stamp = 0;  // the time of the driver's file, one second on per state
     Config config;
 };
 

@@ -22,6 +22,7 @@ namespace ver2::monitor {
 namespace {
 
 using namespace std::chrono_literals;
+using ver2::test::shellQuoted;
 using ver2::test::TempDir;
 
 std::string slurp(const std::filesystem::path& p) {
@@ -136,8 +137,8 @@ TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {
     for (const char* disk : {"sda", "sdb", "sdc"})
         dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
     const auto pids = dir.path() / "pids";
-    const auto script = dir.write(
-        "bin/smartctl", "#!/bin/sh\n/bin/sleep 1000 &\necho $! >> " + pids.string() + "\nwait\n");
+    const auto script = dir.write("bin/smartctl", "#!/bin/sh\n/bin/sleep 1000 &\necho $! >> " +
+                                                      shellQuoted(pids.string()) + "\nwait\n");
     chmod(script.c_str(), 0755);
     dir.write("monitor.ini", "[general]\ntool_timeout = 60\n");
     Monitor m(dir, args(), bin);

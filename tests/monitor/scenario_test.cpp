@@ -234,7 +234,7 @@ TEST(RealSources, AMachineSensorIsWrittenWithoutWaitingForASlowTool) {
     const auto release = dir.path() / "release";
     const auto script = dir.write(
         "bin/smartctl",
-        "#!/bin/sh\nwhile [ ! -e " + release.string() +
+        "#!/bin/sh\nwhile [ ! -e " + ver2::test::shellQuoted(release.string()) +
             " ]; do /bin/sleep 0.05; done\necho '{\"smart_status\":{\"passed\":true}}'\n");
     chmod(script.c_str(), 0755);
     std::filesystem::create_directories(fs.path() / "block/sda/device");

@@ -183,8 +183,8 @@ TEST(RunTool, TheToolsChildrenEndWithItAtTheTimeoutAndWhenItExits) {
     TempDir dir;
     const auto child = dir.path() / "child";
     // Hangs, with its own child holding the output open.
-    const auto hangs =
-        fakeTool(dir, "hangs", "sleep 1000 & echo $! > " + child.string() + "\nwait\n");
+    const auto hangs = fakeTool(
+        dir, "hangs", "sleep 1000 & echo $! > " + shellQuoted(child.string()) + "\nwait\n");
     const ToolResult t = runTool({hangs.string()}, 300ms);
     EXPECT_TRUE(t.timedOut);
     const pid_t orphan = readPid(child);
@@ -193,8 +193,8 @@ TEST(RunTool, TheToolsChildrenEndWithItAtTheTimeoutAndWhenItExits) {
     EXPECT_FALSE(running(orphan)) << "sleep " << orphan << " was left behind";
 
     // Answers and exits, leaving a child behind that still holds its output.
-    const auto leaves =
-        fakeTool(dir, "leaves", "echo answer\nsleep 1000 & echo $! > " + child.string() + "\n");
+    const auto leaves = fakeTool(
+        dir, "leaves", "echo answer\nsleep 1000 & echo $! > " + shellQuoted(child.string()) + "\n");
     const ToolResult u = runTool({leaves.string()}, 30s);
     EXPECT_FALSE(u.timedOut);  // not held until the deadline by the child
     EXPECT_EQ(u.exitCode, 0);
@@ -234,7 +234,8 @@ class SmartPasses : public ::testing::Test {
     const std::chrono::steady_clock::time_point t0{};
 
     void SetUp() override {
-        fakeTool(dir, "smartctl", "exec /bin/cat " + (dir.path() / "answer").string() + "\n");
+        fakeTool(dir, "smartctl",
+                 "exec /bin/cat " + shellQuoted((dir.path() / "answer").string()) + "\n");
         answer(R"({"smart_status":{"passed":true}})");
         for (const char* disk : {"sda", "sdb"})
             dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
@@ -288,9 +289,10 @@ TEST_F(SmartPasses, TheHelpersFilesStandInForSmartctlAndAnOldFileIsNoAnswer) {
     std::filesystem::create_directory(answers);
     answer(R"({"smart_status":{"passed":false}})");
     dir.write("sys/block/loop0/size", "0\n");
-    const std::string command = "PATH=" + (dir.path() / "bin").string() + ":/usr/bin:/bin " +
-                                VER2_SOURCE_DIR "/monitor/ver2-smart " + answers.string() + " " +
-                                (dir.path() / "sys").string();
+    const std::string command =
+        "PATH=" + shellQuoted((dir.path() / "bin").string() + ":/usr/bin:/bin") + " " +
+        shellQuoted(VER2_SOURCE_DIR "/monitor/ver2-smart") + " " + shellQuoted(answers.string()) +
+        " " + shellQuoted((dir.path() / "sys").string());
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(entries(answers), (std::vector<std::string>{"sda.json", "sdb.json"}));
 

@@ -42,7 +42,7 @@ TEST(Units, PassSystemdAnalyzeVerify) {
         text = replaced(text, "@VER2_MONITOR_PROGRAM@", VER2_BIN_DIR "/ver2-monitor");
         text = replaced(text, "@VER2_SMART_PROGRAM@", VER2_SOURCE_DIR "/monitor/ver2-smart");
         dir.write(unit, text);
-        names += " " + (dir.path() / unit).string();
+        names += " " + ver2::test::shellQuoted((dir.path() / unit).string());
     }
     const std::string command = *analyze + " verify" + names + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
