@@ -142,23 +142,12 @@ inline std::string hostScript(const Scene& s, int cabinet = 1) {
            std::to_string(cabinet) + "\nput DatenLesen True\ndump\n";
 }
 
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs the `ver2` program with the arguments and reads its JSON Lines: the reports in order
 // and the last dump.
 inline View runProgram(const Scene& s, const std::string& arguments) {
     const std::filesystem::path out = s.root.path() / "out.jsonl";
     const std::string command = std::string(VER2_BIN_DIR) + "/ver2 " + arguments + " >" +
-                                quoted(out.string()) + " 2>/dev/null";
+                                shellQuoted(out.string()) + " 2>/dev/null";
     [[maybe_unused]] const int status = std::system(command.c_str());
     std::vector<std::string> reports;
     nlohmann::json dump;
@@ -175,12 +164,12 @@ inline View runProgram(const Scene& s, const std::string& arguments) {
 inline View runVer2Run(const Scene& s, int cabinet = 1) {
     const std::filesystem::path script = s.root.path() / "host.ver2";
     Scene::write(script, hostScript(s, cabinet));
-    return runProgram(s, "run " + quoted(script.string()));
+    return runProgram(s, "run " + shellQuoted(script.string()));
 }
 
 inline View runVer2Show(const Scene& s, int cabinet = 1) {
-    return runProgram(
-        s, "show --json --cabinet " + std::to_string(cabinet) + " --base " + quoted(s.baseText()));
+    return runProgram(s, "show --json --cabinet " + std::to_string(cabinet) + " --base " +
+                             shellQuoted(s.baseText()));
 }
 
 // Pieces of the installation's files.

@@ -11,11 +11,6 @@
 namespace ver2::test {
 namespace {
 
-std::string slurpFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class RoundTrip : public PanelTest {
   protected:
     // Writes the content as the service does and refreshes a freshly initialised panel.
@@ -80,7 +75,7 @@ TEST_F(RoundTrip, EveryByteOfWindows1252ArrivesAsTheServiceMeantIt) {
     ASSERT_EQ(content.messages[0].text.find('?'), std::string::npos);
     writeAndRefresh(content);
     expectShown(content);
-    const std::string file = slurpFile(dir.path() / monitor::kValuesFileName);
+    const std::string file = slurp(dir.path() / monitor::kValuesFileName);
     EXPECT_NE(file.find("MESSAGE_1=1" + bytes.substr(0, 64) + "\n"), std::string::npos);
     EXPECT_NE(file.find("MESSAGE_2=2" + bytes.substr(64) + "\n"), std::string::npos);
     EXPECT_TRUE(reports().empty());

@@ -26,12 +26,7 @@ using ver2::test::TempDir;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using ver2::test::slurp;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

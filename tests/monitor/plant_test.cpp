@@ -29,6 +29,9 @@ extern char** environ;
 
 namespace {
 
+using ver2::test::replaced;
+using ver2::test::slurp;
+
 using nlohmann::json;
 using namespace std::chrono_literals;
 using ver2::test::shellQuoted;
@@ -36,19 +39,6 @@ using ver2::test::TempDir;
 
 const std::string kSource = VER2_SOURCE_DIR;
 const std::string kMonitor = std::string(VER2_BIN_DIR) + "/ver2-monitor";
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';

@@ -21,16 +21,11 @@ extern char** environ;
 namespace ver2::monitor {
 namespace {
 
+using ver2::test::slurp;
+
 using namespace std::chrono_literals;
 using ver2::test::shellQuoted;
 using ver2::test::TempDir;
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // ver2-monitor started with `args`, stderr into a file, PATH as given.
 class Monitor {

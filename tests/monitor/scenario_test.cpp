@@ -19,14 +19,9 @@
 namespace ver2::monitor {
 namespace {
 
-using namespace std::chrono_literals;
+using ver2::test::slurp;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using namespace std::chrono_literals;
 
 const std::string kHealthyItems =
     "[MB_DIAG_CURRENT]\nIPC_FANS=1\nIPC_VOLTAGE=1\nIPC_CMOS_BAT=1\nIPC_HARDDISK=1\nIPC_TEMP=1\n";

@@ -11,18 +11,8 @@
 namespace ver2::monitor {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using ver2::test::replaced;
+using ver2::test::slurp;
 
 // The sources (templates where the build names the programs) and the units they become.
 const struct {

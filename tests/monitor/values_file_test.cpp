@@ -11,15 +11,10 @@
 namespace ver2::monitor {
 namespace {
 
+using ver2::test::slurp;
+
 using ver2::test::ScopedEnv;
 using ver2::test::TempDir;
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> entries(const std::filesystem::path& dir) {
     std::vector<std::string> names;
