@@ -1,8 +1,11 @@
 #pragma once
 // Small real files for the tests: a fresh temporary directory per test, removed afterwards.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,10 +45,22 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// A file's whole content; empty when it cannot be read.
+// A file's whole content; empty when it cannot be opened, and what was read up to an error
+// (a /proc file whose process ends while it is read fails with ESRCH).
 inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::string out;
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return out;
 }
 
 // `text` with every `from` replaced by `to`.

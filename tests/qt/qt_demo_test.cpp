@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(DemoCommandTest, WritesOneScreenshotPerScenarioShowingWhatTheServiceWrote) {
     TempDir dir;
     const std::string out = dir.str() + "/out.txt";
@@ -112,7 +107,7 @@ TEST(DemoCommandTest, SigtermAndSigintStopTheMonitorAndRemoveTheValuesDirectory)
                     valuesDir = entry.path();
             if (valuesDir.empty()) usleep(50 * 1000);
         }
-        ASSERT_FALSE(valuesDir.empty()) << contents(err);
+        ASSERT_FALSE(valuesDir.empty()) << slurp(err);
 
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
@@ -122,12 +117,12 @@ TEST(DemoCommandTest, SigtermAndSigintStopTheMonitorAndRemoveTheValuesDirectory)
         EXPECT_TRUE(fs::is_empty(tmp.path())) << "nothing else left behind either";
         // No process still names the values directory (the monitor was stopped, not orphaned).
         for (const auto& proc : fs::directory_iterator("/proc")) {
-            const std::string cmdline = contents(proc.path() / "cmdline");
+            const std::string cmdline = slurp(proc.path() / "cmdline");
             EXPECT_EQ(cmdline.find(valuesDir.string()), std::string::npos) << proc.path();
         }
-        EXPECT_NE(contents(out).find("ver2 demo: values file"), std::string::npos);
+        EXPECT_NE(slurp(out).find("ver2 demo: values file"), std::string::npos);
         for (const char* noise : {"QStandardPaths", "propagateSizeHints"})
-            EXPECT_EQ(contents(err).find(noise), std::string::npos) << contents(err);
+            EXPECT_EQ(slurp(err).find(noise), std::string::npos) << slurp(err);
     }
 }
 
