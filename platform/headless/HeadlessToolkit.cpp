@@ -1,7 +1,6 @@
 #include "platform/headless/HeadlessToolkit.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/Failure.h"
 
@@ -11,82 +10,17 @@ namespace {
 std::string failureKey(const std::string& element, int index, const std::string& operation) {
     return element + "#" + std::to_string(index) + "#" + operation;
 }
-[[noreturn]] void notSupported(std::string_view member) {
-    raise(err::NotSupported,
-          "Object doesn't support this property or method (" + std::string(member) + ")", "Ver2");
-}
 }  // namespace
 
-HeadlessElement::HeadlessElement(HeadlessToolkit& kit, const ElementDesign& d)
-    : name(d.name),
-      index(d.index),
-      left(d.left),
-      top(d.top),
-      width(d.width),
-      height(d.height),
-      fontSize(d.fontSize),
-      hasFont(d.fontSize > 0),
-      kit_(kit) {}
-
-void HeadlessElement::check(const char* operation) {
-    if (kit_.shouldFail(name, index, operation))
+void HeadlessHooks::check(const char* operation) {
+    if (kit_.shouldFail(state_.name, state_.index, operation))
         raise(err::InvalidPropertyValue, std::string("Simulated failure of ") + operation, "Ver2");
 }
 
-void HeadlessElement::wrote() {
+void HeadlessHooks::wrote() {
     kit_.countWrite();
 }
 
-float HeadlessElement::getGeometry(std::string_view member) {
-    check(std::string(member).c_str());
-    if (member == "Left") return left;
-    if (member == "Top") return top;
-    if (member == "Width") return width;
-    if (member == "Height") return height;
-    notSupported(member);
-}
-
-void HeadlessElement::setGeometry(std::string_view member, float value) {
-    check(std::string(member).c_str());
-    if (!std::isfinite(value)) raise(err::InvalidPropertyValue, "Invalid property value", "Ver2");
-    float* target = member == "Left"     ? &left
-                    : member == "Top"    ? &top
-                    : member == "Width"  ? &width
-                    : member == "Height" ? &height
-                                         : nullptr;
-    if (target == nullptr) notSupported(member);
-    if ((target == &width || target == &height) && value < 0)
-        raise(err::InvalidPropertyValue, "Invalid property value", "Ver2");
-    *target = value;
-    wrote();
-}
-
-#define VER2_FONT_MEMBERS(Class)                                                \
-    float Class::getFontSize() {                                                \
-        check("Font");                                                          \
-        if (!hasFont) notSupported("Font");                                     \
-        return fontSize;                                                        \
-    }                                                                           \
-    void Class::setFontSize(float points) {                                     \
-        check("Font");                                                          \
-        if (!hasFont) notSupported("Font");                                     \
-        if (!(points > 0 && points <= 2160))                                    \
-            raise(err::InvalidPropertyValue, "Invalid property value", "Ver2"); \
-        fontSize = points;                                                      \
-        wrote();                                                                \
-    }
-VER2_FONT_MEMBERS(HeadlessPictureBox)
-VER2_FONT_MEMBERS(HeadlessLabel)
-VER2_FONT_MEMBERS(HeadlessImage)
-VER2_FONT_MEMBERS(HeadlessScrollBar)
-#undef VER2_FONT_MEMBERS
-
-void HeadlessSurface::setWidth(float twips) {
-    setGeometry("Width", twips);
-}
-void HeadlessSurface::setHeight(float twips) {
-    setGeometry("Height", twips);
-}
 void HeadlessSurface::setPicture(const Picture& p) {
     check("setPicture");
     picture = p;
@@ -107,12 +41,6 @@ void HeadlessPictureBox::setPicture(const Picture& p) {
     picture = p;
     wrote();
 }
-float HeadlessPictureBox::getLeft() {
-    return getGeometry("Left");
-}
-void HeadlessPictureBox::setLeft(float twips) {
-    setGeometry("Left", twips);
-}
 void HeadlessPictureBox::drawBox(float x1, float y1, float x2, float y2, int32_t color) {
     check("drawBox");
     kit_.logDraw({index, x1, y1, x2, y2, color});
@@ -127,9 +55,6 @@ void HeadlessLabel::setCaption(const std::string& c) {
     check("setCaption");
     caption = c;
     wrote();
-}
-float HeadlessLabel::getTop() {
-    return getGeometry("Top");
 }
 bool HeadlessLabel::getVisible() {
     check("getVisible");
@@ -154,7 +79,7 @@ void HeadlessImage::setVisible(bool v) {
 
 HeadlessScrollBar::HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d,
                                      const ScrollBarDesign& s)
-    : HeadlessElement(kit, d), ScrollBarState(s) {}
+    : ElementOf(d, kit), ScrollBarState(s) {}
 
 Variant HeadlessScrollBar::getProperty(int32_t dispid) {
     if (kit_.anyFailures()) check(("get" + std::to_string(dispid)).c_str());
@@ -181,13 +106,13 @@ void HeadlessScrollBar::rawMove(int16_t p) {
 }
 
 Surface& HeadlessToolkit::createSurface(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessSurface>(*this, d);
+    auto e = std::make_unique<HeadlessSurface>(d, *this);
     surface = e.get();
     owned_.push_back(std::move(e));
     return *surface;
 }
 PictureBox& HeadlessToolkit::createPictureBox(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessPictureBox>(*this, d);
+    auto e = std::make_unique<HeadlessPictureBox>(d, *this);
     e->backColor = d.backColor;
     pictureBoxes.push_back(e.get());
     HeadlessPictureBox& ref = *e;
@@ -195,7 +120,7 @@ PictureBox& HeadlessToolkit::createPictureBox(const ElementDesign& d) {
     return ref;
 }
 Label& HeadlessToolkit::createLabel(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessLabel>(*this, d);
+    auto e = std::make_unique<HeadlessLabel>(d, *this);
     e->caption = d.caption;
     labels.push_back(e.get());
     HeadlessLabel& ref = *e;
@@ -203,7 +128,7 @@ Label& HeadlessToolkit::createLabel(const ElementDesign& d) {
     return ref;
 }
 Image& HeadlessToolkit::createImage(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessImage>(*this, d);
+    auto e = std::make_unique<HeadlessImage>(d, *this);
     images.push_back(e.get());
     HeadlessImage& ref = *e;
     owned_.push_back(std::move(e));
