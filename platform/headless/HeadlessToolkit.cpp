@@ -21,59 +21,9 @@ void HeadlessHooks::wrote() {
     kit_.countWrite();
 }
 
-void HeadlessSurface::setPicture(const Picture& p) {
-    check("setPicture");
-    picture = p;
-    wrote();
-}
-
-int32_t HeadlessPictureBox::getBackColor() {
-    check("getBackColor");
-    return backColor;
-}
-void HeadlessPictureBox::setBackColor(int32_t color) {
-    check("setBackColor");
-    backColor = color;
-    wrote();
-}
-void HeadlessPictureBox::setPicture(const Picture& p) {
-    check("setPicture");
-    picture = p;
-    wrote();
-}
 void HeadlessPictureBox::drawBox(float x1, float y1, float x2, float y2, int32_t color) {
     check("drawBox");
     kit_.logDraw({index, x1, y1, x2, y2, color});
-    wrote();
-}
-
-const std::string& HeadlessLabel::getCaption() {
-    check("getCaption");
-    return caption;
-}
-void HeadlessLabel::setCaption(const std::string& c) {
-    check("setCaption");
-    caption = c;
-    wrote();
-}
-bool HeadlessLabel::getVisible() {
-    check("getVisible");
-    return visible;
-}
-void HeadlessLabel::setVisible(bool v) {
-    check("setVisible");
-    visible = v;
-    wrote();
-}
-
-void HeadlessImage::setPicture(const Picture& p) {
-    check("setPicture");
-    picture = p;
-    wrote();
-}
-void HeadlessImage::setVisible(bool v) {
-    check("setVisible");
-    visible = v;
     wrote();
 }
 
@@ -105,40 +55,38 @@ void HeadlessScrollBar::rawMove(int16_t p) {
     if (notify_) notify_(scrollbar::ChangeEvent, {}, {}, {});
 }
 
-Surface& HeadlessToolkit::createSurface(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessSurface>(d, *this);
-    surface = e.get();
+template <class E, class... Args>
+E& HeadlessToolkit::make(Args&&... args) {
+    auto e = std::make_unique<E>(std::forward<Args>(args)...);
+    E& ref = *e;
     owned_.push_back(std::move(e));
+    return ref;
+}
+
+Surface& HeadlessToolkit::createSurface(const ElementDesign& d) {
+    surface = &make<HeadlessSurface>(d, *this);
     return *surface;
 }
 PictureBox& HeadlessToolkit::createPictureBox(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessPictureBox>(d, *this);
-    e->backColor = d.backColor;
-    pictureBoxes.push_back(e.get());
-    HeadlessPictureBox& ref = *e;
-    owned_.push_back(std::move(e));
-    return ref;
+    HeadlessPictureBox& e = make<HeadlessPictureBox>(d, *this);
+    e.backColor = d.backColor;
+    pictureBoxes.push_back(&e);
+    return e;
 }
 Label& HeadlessToolkit::createLabel(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessLabel>(d, *this);
-    e->caption = d.caption;
-    labels.push_back(e.get());
-    HeadlessLabel& ref = *e;
-    owned_.push_back(std::move(e));
-    return ref;
+    HeadlessLabel& e = make<HeadlessLabel>(d, *this);
+    e.caption = d.caption;
+    labels.push_back(&e);
+    return e;
 }
 Image& HeadlessToolkit::createImage(const ElementDesign& d) {
-    auto e = std::make_unique<HeadlessImage>(d, *this);
-    images.push_back(e.get());
-    HeadlessImage& ref = *e;
-    owned_.push_back(std::move(e));
-    return ref;
+    HeadlessImage& e = make<HeadlessImage>(d, *this);
+    images.push_back(&e);
+    return e;
 }
 ScrollBarComponent& HeadlessToolkit::createScrollBar(const ElementDesign& d,
                                                      const ScrollBarDesign& s) {
-    auto e = std::make_unique<HeadlessScrollBar>(*this, d, s);
-    scrollBar = e.get();
-    owned_.push_back(std::move(e));
+    scrollBar = &make<HeadlessScrollBar>(*this, d, s);
     return *scrollBar;
 }
 

@@ -35,6 +35,18 @@ class HeadlessHooks {
     HeadlessHooks(const ElementState& state, HeadlessToolkit& kit) : kit_(kit), state_(state) {}
     void check(const char* operation);  // throws when the toolkit was told to fail it
     void wrote();
+    // A plain property read or written under its operation's name; a write counts.
+    template <class T>
+    const T& read(const char* operation, const T& field) {
+        check(operation);
+        return field;
+    }
+    template <class T>
+    void assign(const char* operation, T& field, const T& value) {
+        check(operation);
+        field = value;
+        wrote();
+    }
 
     // The by-name members fail by their name, "Font" for the font; each write counts.
     void beforeAccess(std::string_view member) { check(std::string(member).c_str()); }
@@ -55,16 +67,16 @@ class HeadlessSurface : public Surface, public ElementCore<HeadlessHooks> {
     using ElementCore::ElementCore;
     void setWidth(float twips) override { writeMember("Width", twips); }
     void setHeight(float twips) override { writeMember("Height", twips); }
-    void setPicture(const Picture& picture) override;
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
     Picture picture;
 };
 
 class HeadlessPictureBox : public ElementOf<PictureBox, HeadlessHooks> {
   public:
     using ElementOf::ElementOf;
-    int32_t getBackColor() override;
-    void setBackColor(int32_t color) override;
-    void setPicture(const Picture& picture) override;
+    int32_t getBackColor() override { return read("getBackColor", backColor); }
+    void setBackColor(int32_t color) override { assign("setBackColor", backColor, color); }
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
     void drawBox(float x1, float y1, float x2, float y2, int32_t color) override;
     int32_t backColor = 0;
     Picture picture;
@@ -73,10 +85,10 @@ class HeadlessPictureBox : public ElementOf<PictureBox, HeadlessHooks> {
 class HeadlessLabel : public ElementOf<Label, HeadlessHooks> {
   public:
     using ElementOf::ElementOf;
-    const std::string& getCaption() override;
-    void setCaption(const std::string& caption) override;
-    bool getVisible() override;
-    void setVisible(bool visible) override;
+    const std::string& getCaption() override { return read("getCaption", caption); }
+    void setCaption(const std::string& c) override { assign("setCaption", caption, c); }
+    bool getVisible() override { return read("getVisible", visible); }
+    void setVisible(bool v) override { assign("setVisible", visible, v); }
     std::string caption;
     bool visible = true;
 };
@@ -84,8 +96,8 @@ class HeadlessLabel : public ElementOf<Label, HeadlessHooks> {
 class HeadlessImage : public ElementOf<Image, HeadlessHooks> {
   public:
     using ElementOf::ElementOf;
-    void setPicture(const Picture& picture) override;
-    void setVisible(bool visible) override;
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
+    void setVisible(bool v) override { assign("setVisible", visible, v); }
     Picture picture;
     bool visible = true;
 };
@@ -143,6 +155,9 @@ class HeadlessToolkit : public Toolkit {
     HeadlessPictureBox* pictureBox(int index) const;
 
   private:
+    template <class E, class... Args>
+    E& make(Args&&... args);  // a new element the toolkit owns
+
     std::deque<std::unique_ptr<HeadlessHooks>> owned_;
     std::set<std::string> failures_;
     long writes_ = 0;
