@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-#include <string>
 #include <string_view>
 
 #include "platform/ElementState.h"
