@@ -4,15 +4,12 @@
 // lands, and an unchanged file must still cost no read block and no display write.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <ostream>
 #include <string>
-#include <utility>
 
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
 
 namespace ver2::test {
 namespace {
@@ -88,39 +85,6 @@ TEST(RacyStamp, TheProfileCacheComparesContentUntilTheStampIsPastTheGranularity)
     EXPECT_EQ(source.reads, reads) << "a clean stamp was not trusted";
 }
 
-// Runs an action at one lookup of the values file: before it, or after it.
-class HookedProfile : public Profile {
-  public:
-    explicit HookedProfile(Profile& real) : real_(real) {}
-    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
-                   const std::string& file) override {
-        ++lookups;
-        fire(key, false);
-        const int32_t v = real_.getInt(section, key, defaultValue, file);
-        fire(key, true);
-        return v;
-    }
-    std::string getString(const std::string& section, const std::string& key,
-                          const std::string& defaultValue, int bufferSize,
-                          const std::string& file) override {
-        ++lookups;
-        return real_.getString(section, key, defaultValue, bufferSize, file);
-    }
-    void beginReadBlock() noexcept override { real_.beginReadBlock(); }
-    void endReadBlock() noexcept override { real_.endReadBlock(); }
-
-    std::string key;
-    bool after = false;
-    std::function<void()> hook;
-    int lookups = 0;
-
-  private:
-    void fire(const std::string& k, bool isAfter) {
-        if (hook && k == key && isAfter == after) std::exchange(hook, {})();
-    }
-    Profile& real_;
-};
-
 enum class WriteAt {
     BeforeTheRefresh,
     BeforeTheFirstLookup,  // after the attribute read of step 1
@@ -141,19 +105,20 @@ void PrintTo(const Interleaving& i, std::ostream* os) {
         << (i.nextRefreshPastGranularity ? "past" : "within") << " the granularity";
 }
 
-class RacyRefresh : public refresh::RefreshTest,
-                    public ::testing::WithParamInterface<Interleaving> {
+// The panel on the Linux files service and profile reader over the frozen source; the profile
+// fake answers from the reader, logs the lookups and runs the write at its hook.
+class RacyRefresh : public FakePanelTest, public ::testing::WithParamInterface<Interleaving> {
   protected:
-    RacyRefresh() : linuxFiles(cp, source), reader(cp, source), hooked(reader) {
+    RacyRefresh() : linuxFiles(cp, source), reader(cp, source) {
+        profile.forwardTo = &reader;
         panel = std::make_unique<Ver2>(Platform{kit, box, screen, pictures, linuxFiles, scripting,
-                                                clock, hooked, environment});
+                                                clock, profile, environment});
     }
 
     CodePage cp{"WINDOWS-1252"};
     FrozenStampSource source;
     LinuxFiles linuxFiles;
     ProfileReader reader;
-    HookedProfile hooked;
 };
 
 TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNothing) {
@@ -171,21 +136,21 @@ TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNo
             rewrite();
             break;
         case WriteAt::BeforeTheFirstLookup:
-            hooked.key = "IPC_FANS";
+            profile.hookKey = "IPC_FANS";
             break;
         case WriteAt::BeforeTheReset:
-            hooked.key = "UPS_STATE_OF_CHARGE", hooked.after = true;
+            profile.hookKey = "UPS_STATE_OF_CHARGE", profile.hookAfter = true;
             break;
         case WriteAt::AfterTheReset:
-            hooked.key = "NO_OF_MESSAGES";
+            profile.hookKey = "NO_OF_MESSAGES";
             break;
         case WriteAt::AfterTheRefresh:
             break;
     }
     if (c.at != WriteAt::BeforeTheRefresh && c.at != WriteAt::AfterTheRefresh)
-        hooked.hook = rewrite;
+        profile.hook = rewrite;
     refresh();
-    EXPECT_FALSE(hooked.hook) << "the write did not happen";
+    EXPECT_FALSE(profile.hook) << "the write did not happen";
     if (c.at == WriteAt::AfterTheRefresh) rewrite();
 
     if (c.nextRefreshPastGranularity) source.now = kT + 10 * kGranularity;
@@ -194,9 +159,9 @@ TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNo
     EXPECT_EQ(f().MeldungText[1], "Fans 2");
 
     kit.takeWrites();
-    const int lookups = hooked.lookups;
+    const std::size_t lookups = profile.lookups.size();
     refresh();  // nothing new
-    EXPECT_EQ(hooked.lookups, lookups) << "an unchanged file ran the read block";
+    EXPECT_EQ(profile.lookups.size(), lookups) << "an unchanged file ran the read block";
     EXPECT_EQ(kit.takeWrites(), 0);
     if (c.nextRefreshPastGranularity) {
         const int reads = source.reads;

@@ -21,7 +21,7 @@
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
 #include "tests/PanelFixture.h"
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
 
 namespace ver2::test {
 namespace {
@@ -204,7 +204,7 @@ TEST(ReadBlock, AFileReplacedAtEveryAttemptAnswersFromTheLastCompleteVersion) {
 
 // The panel on the Linux files service and profile reader over the swapping source, with fake
 // scripting and clock (a fresh file).
-class RefreshOnSwappingFile : public refresh::RefreshTest {
+class RefreshOnSwappingFile : public FakePanelTest {
   protected:
     RefreshOnSwappingFile()
         : source({version(1), version(2), version(3), version(4)}),
@@ -257,12 +257,6 @@ TEST_F(RefreshOnSwappingFile, EachRefreshShowsOneVersionAndTheNextOneTheNewest) 
 
 // ---- Real files under a writer thread ----
 
-// A 1 x 1 GIF, for every picture the large layout names.
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
-
 class RefreshUnderWriter : public PanelTest {
   protected:
     static constexpr int kMessages = 400;
@@ -272,12 +266,7 @@ class RefreshUnderWriter : public PanelTest {
     fs::path values() const { return dir.path() / "MBDiagValues.ini"; }
 
     void init() {
-        for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "_1280.gif", kGif);
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "Gr_1280.gif", kGif);
-        }
-        for (int n = 1; n <= 4; ++n)
-            dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif", kGif);
+        writePictures();
         dir.write("MBDiagValues.ini", version(1, kMessages));
         panel->setVerzeichnis(dir.str() + "/");
         panel->setBildInit(true);
