@@ -10,6 +10,7 @@
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
 #include "tests/fakes/FakePanel.h"
+#include "tests/fakes/FileSource.h"
 
 namespace ver2::test {
 namespace {
@@ -23,37 +24,15 @@ std::string values(int fans) {
 }
 
 // One file whose stamp never changes (same inode, size and times) while its content does, as
-// an in-place rewrite of the same size within one clock step leaves it.
-class FrozenStampSource : public FileSource {
-  public:
-    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
-        nativePath = path;
-        fill(st);
-        return 0;
-    }
-    Read read(const std::string&, struct stat& st, std::size_t, std::string& bytes) override {
-        ++reads;
-        bytes = content;
-        fill(st);
-        return Read::Done;
-    }
-    int64_t nowNs() override { return now; }
-    int64_t granularityNs(const FileStamp&) override { return kGranularity; }
-
-    std::string content = values(1);
-    int64_t now = kT;
-    int reads = 0;
-
-  private:
-    void fill(struct stat& st) const {
-        st = {};
-        st.st_mode = S_IFREG | 0644;
-        st.st_ino = 7;
-        st.st_size = static_cast<off_t>(content.size());
-        st.st_mtim.tv_sec = st.st_ctim.tv_sec = kT / 1'000'000'000;
-        st.st_mtim.tv_nsec = st.st_ctim.tv_nsec = kT % 1'000'000'000;
-    }
-};
+// an in-place rewrite of the same size within one clock step leaves it; modified at kT, and
+// the clock still there.
+FakeFileSource frozenSource() {
+    FakeFileSource source({values(1)});
+    source.frozenStamp = true;
+    source.modifiedNs = source.now = kT;
+    source.granularity = kGranularity;
+    return source;
+}
 
 TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
     FileStamp s;
@@ -72,11 +51,11 @@ TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
 
 TEST(RacyStamp, TheProfileCacheComparesContentUntilTheStampIsPastTheGranularity) {
     CodePage cp{"WINDOWS-1252"};
-    FrozenStampSource source;
+    FakeFileSource source = frozenSource();
     ProfileReader reader(cp, source);
     auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, "C:\\v.ini"); };
     EXPECT_EQ(fans(), 1);
-    source.content = values(2);
+    source.rewrite(values(2));
     EXPECT_EQ(fans(), 2) << "an identical racy stamp hid the rewrite";
     source.now = kT + 10 * kGranularity;
     EXPECT_EQ(fans(), 2);  // compared once more, now past the granularity: clean
@@ -116,7 +95,7 @@ class RacyRefresh : public FakePanelTest, public ::testing::WithParamInterface<I
     }
 
     CodePage cp{"WINDOWS-1252"};
-    FrozenStampSource source;
+    FakeFileSource source = frozenSource();
     LinuxFiles linuxFiles;
     ProfileReader reader;
 };
@@ -129,8 +108,8 @@ TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNo
 
     // Each rewrite keeps size and stamp. The first one makes the next refresh run its read
     // block; the second lands at the point under test.
-    source.content = values(3);
-    const auto rewrite = [&] { source.content = values(2); };
+    source.rewrite(values(3));
+    const auto rewrite = [&] { source.rewrite(values(2)); };
     switch (c.at) {
         case WriteAt::BeforeTheRefresh:
             rewrite();
