@@ -33,12 +33,6 @@ constexpr LayoutSettings kLarge{19200, 11475, 1665,      120, 1035, 1050,   90, 
                                             4575, 13275, 6870, 810,   6915,  570};
 // clang-format on
 
-template <class T>
-T& need(T* element) {
-    if (element == nullptr) raise(err::ObjectRequired, "Object required", "Ver2");
-    return *element;
-}
-
 }  // namespace
 
 // The initialisation: layout, placement, version lines, values-file path, catalogue. Every
@@ -57,25 +51,25 @@ void Ver2::initialise(bool value) {
 
     const LayoutSettings& s = v.Aufloesung == 800 ? kSmall : kLarge;
     float bildAbstand = 0;
-    g([&] { need(e_.surface).setWidth(s.panelWidth); });
-    g([&] { need(e_.surface).setHeight(s.panelHeight); });
+    g([&] { e_.surface.setWidth(s.panelWidth); });
+    g([&] { e_.surface.setHeight(s.panelHeight); });
     g([&] { bildAbstand = s.bildAbstand; });
     g([&] { f_.BalkenX = s.balkenX; });
     g([&] { f_.BalkenY = s.balkenY; });
     g([&] { f_.BalkenHoehe = s.balkenHoehe; });
     g([&] { f_.BalkenBreite = s.balkenBreite; });
-    g([&] { need(e_.ScrollBar).setProperty(scrollbar::FrameThickness, int16_t{s.rahmenStaerke}); });
+    g([&] { e_.ScrollBar.setProperty(scrollbar::FrameThickness, int16_t{s.rahmenStaerke}); });
 
     for (int i = 1; i <= 7; ++i) g([&] { place(e_.DiagPic(i), 0, 0, 0, 0, false); });
     // DiagPic(3) to DiagPic(6) follow their left neighbour as it stands now.
     for (int i = 3; i <= 6; ++i) {
         g([&] { e_.DiagPic(i).setLeft(checkedSingle(e_.DiagPic(i - 1).getLeft() + bildAbstand)); });
     }
-    g([&] { place(need(e_.BatterieProz), 0, 0, 0, 0, true); });
+    g([&] { place(e_.BatterieProz, 0, 0, 0, 0, true); });
 
     float zeilenAbstand = 0;
     g([&] {
-        place(need(e_.ScrollBar), s.scrollHeight, s.scrollLeft, s.scrollTop, s.scrollWidth, false);
+        place(e_.ScrollBar, s.scrollHeight, s.scrollLeft, s.scrollTop, s.scrollWidth, false);
     });
     g([&] { place(e_.InfoText(1), 0, 0, s.ersteZeile, 0, true); });
     g([&] { zeilenAbstand = s.zeilenAbstand; });

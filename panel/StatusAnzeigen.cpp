@@ -46,7 +46,7 @@ void Ver2::StatusAnzeigen(Guard& g) {
     }
 
     g.setTag("V2 WerteLesen # 9");
-    Label& charge = *e_.BatterieProz;
+    Label& charge = e_.BatterieProz;
     if (g.test([&] { return f_.DiagStatus[7] >= 1 && f_.DiagStatus[7] <= 3; })) {
         std::string text;
         g([&] { text = std::to_string(f_.DiagStatus[8]) + " %"; });

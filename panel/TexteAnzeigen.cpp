@@ -11,7 +11,7 @@ void Ver2::TexteAnzeigen() {
     Guard g{platform_.messageBox, "V2 TexteAnzeigen"};
     // The position is read afresh for every use: the operator may move it at any time.
     const auto message = [&](int16_t r) {
-        const int16_t p = toInt16(e_.ScrollBar->getProperty(scrollbar::Position));
+        const int16_t p = toInt16(e_.ScrollBar.getProperty(scrollbar::Position));
         return sub16(f_.MeldungAnzahl, sub16(add16(r, p), 2));
     };
     for (int16_t r = 1; r <= 8; ++r) {

@@ -8,37 +8,68 @@
 
 namespace ver2 {
 
-Ver2::Ver2(const Platform& platform) : platform_(platform) {
-    Toolkit& kit = platform_.toolkit;
+namespace {
+
+// Every element of the design, made by the toolkit; a toolkit that leaves one out cannot hold
+// the panel.
+Ver2Elements createElements(Toolkit& kit) {
+    Surface* surface = nullptr;
+    Label* charge = nullptr;
+    ScrollBarComponent* scrollBar = nullptr;
+    ElementArray<PictureBox, 7> diagPic;
+    ElementArray<Label, 8> infoText;
+    ElementArray<Image, 8> infoSym;
+    ElementArray<Label, 2> versionText;
     for (const ElementDesign& d : designTable()) {
         const std::string_view name = d.name;
         switch (d.kind) {
             case ElementKind::Surface:
-                e_.surface = &kit.createSurface(d);
+                surface = &kit.createSurface(d);
                 break;
             case ElementKind::PictureBox:
-                e_.DiagPic.bind(d.index, kit.createPictureBox(d));
+                diagPic.bind(d.index, kit.createPictureBox(d));
                 break;
             case ElementKind::Image:
-                e_.InfoSym.bind(d.index, kit.createImage(d));
+                infoSym.bind(d.index, kit.createImage(d));
                 break;
             case ElementKind::ScrollBar:
-                e_.ScrollBar = &kit.createScrollBar(d, scrollBarDesign());
+                scrollBar = &kit.createScrollBar(d, scrollBarDesign());
                 break;
             case ElementKind::Label: {
                 Label& l = kit.createLabel(d);
                 if (name == "BatterieProz")
-                    e_.BatterieProz = &l;
+                    charge = &l;
                 else if (name == "InfoText")
-                    e_.InfoText.bind(d.index, l);
+                    infoText.bind(d.index, l);
                 else
-                    e_.VersionText.bind(d.index, l);
+                    versionText.bind(d.index, l);
                 break;
             }
         }
     }
-    e_.ScrollBar->setNotification([this](int event, const Variant&, const Variant&,
-                                         const Variant&) { onScrollBarEvent(event); });
+    const auto missing = [](const std::string& what) {
+        throw std::logic_error("the toolkit made no " + what + " for the panel");
+    };
+    if (surface == nullptr) missing("surface");
+    if (charge == nullptr) missing("BatterieProz");
+    if (scrollBar == nullptr) missing("ScrollBar");
+    const auto complete = [&](const char* name, int firstMissing) {
+        if (firstMissing != 0)
+            missing(std::string(name) + "(" + std::to_string(firstMissing) + ")");
+    };
+    complete("DiagPic", diagPic.firstMissing());
+    complete("InfoText", infoText.firstMissing());
+    complete("InfoSym", infoSym.firstMissing());
+    complete("VersionText", versionText.firstMissing());
+    return {*surface, diagPic, *charge, infoText, infoSym, versionText, *scrollBar};
+}
+
+}  // namespace
+
+Ver2::Ver2(const Platform& platform) : platform_(platform), e_(createElements(platform_.toolkit)) {
+    e_.ScrollBar.setNotification([this](int event, const Variant&, const Variant&, const Variant&) {
+        onScrollBarEvent(event);
+    });
 }
 
 void Ver2::setDatenLesen(bool) {
@@ -59,8 +90,8 @@ void Ver2::setBildShow(bool value) {
     // Loading and assigning are one statement: a picture that cannot be loaded leaves the
     // surface as it was.
     g([&] {
-        e_.surface->setPicture(platform_.pictures.load(
-            f_.VerzeichnisWert + "Kastrel\\KastrelVer2_" + layout().AufloesungText + ".bmp"));
+        e_.surface.setPicture(platform_.pictures.load(f_.VerzeichnisWert + "Kastrel\\KastrelVer2_" +
+                                                      layout().AufloesungText + ".bmp"));
     });
 }
 

@@ -34,15 +34,16 @@ struct Ver2Fields {
     BoundedArray<Picture, 0, 4> SymbolBild;
 };
 
-// The child elements, owned by the toolkit.
+// The child elements, owned by the toolkit. All of them exist for the panel's whole life: the
+// panel is not made when the toolkit leaves one out.
 struct Ver2Elements {
-    Surface* surface = nullptr;
+    Surface& surface;
     ElementArray<PictureBox, 7> DiagPic;
-    Label* BatterieProz = nullptr;
+    Label& BatterieProz;
     ElementArray<Label, 8> InfoText;
     ElementArray<Image, 8> InfoSym;
     ElementArray<Label, 2> VersionText;
-    ScrollBarComponent* ScrollBar = nullptr;
+    ScrollBarComponent& ScrollBar;
 };
 
 enum class Access { Get, Put };
@@ -56,7 +57,8 @@ class Ver2 {
     static constexpr int32_t kVerzeichnis = 0x68030003;
     static constexpr int32_t kTemp = 0x68030004;
 
-    // Creates the elements through the platform's toolkit in their design-time state.
+    // Creates the elements through the platform's toolkit in their design-time state. Throws
+    // std::logic_error when the toolkit did not give every element of the design.
     explicit Ver2(const Platform& platform);
     Ver2(const Ver2&) = delete;
     Ver2& operator=(const Ver2&) = delete;

@@ -153,7 +153,7 @@ void Ver2::WerteLesen() {
         }
 
         marker("73");
-        ScrollBarComponent& bar = *e_.ScrollBar;
+        ScrollBarComponent& bar = e_.ScrollBar;
         if (g.test([&] { return f_.MeldungAnzahl > 8; })) {
             g([&] { bar.setProperty(scrollbar::Maximum, f_.MeldungAnzahl); });
             if (g.test([&] {

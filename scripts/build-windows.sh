@@ -35,8 +35,12 @@ if [ -z "$gif_dir" ] || [ ! -f "$gif_dir/dgif_lib.c" ]; then
   gif_dir=$(ls -d "$deps"/giflib-*/ | head -n 1)
 fi
 
+# VER2_WERROR=ON (scripts/test.sh sets it) treats the cross compiler's warnings as errors.
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DVER2_QT=OFF -DCMAKE_BUILD_TYPE=Release -DVER2_GIFLIB_SOURCE_DIR="${gif_dir%/}" >&2
+    -DVER2_QT=OFF -DCMAKE_BUILD_TYPE=Release -DVER2_GIFLIB_SOURCE_DIR="${gif_dir%/}" \
+    -DVER2_WERROR="${VER2_WERROR:-OFF}" >&2
+elif [ -n "${VER2_WERROR:-}" ]; then
+  cmake -S . -B "$build" -DVER2_WERROR="$VER2_WERROR" >/dev/null
 fi
 cmake --build "$build" >&2

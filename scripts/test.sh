@@ -152,7 +152,7 @@ fi
 
 # ---- the Windows build -----------------------------------------------------------------------
 if [ "$windows" = 1 ]; then
-  if scripts/test-windows.sh; then
+  if VER2_WERROR=ON scripts/test-windows.sh; then
     summary+=("Windows build: passed (scripts/test-windows.sh)")
   else
     failed=1

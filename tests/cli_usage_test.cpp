@@ -47,8 +47,7 @@ TEST(Usage, EveryUsageErrorSaysWhatIsWrongInOneLineAndExitsWith2) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        std::ifstream in(err);
-        const std::string said{std::istreambuf_iterator<char>(in), {}};
+        const std::string said = slurp(err);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         for (const std::string& s : c.sayings) EXPECT_NE(said.find(s), std::string::npos) << said;
     }
@@ -62,8 +61,7 @@ TEST(Usage, HelpIsNoErrorAndNamesTheCommands) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(out);
-    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    const std::string said = slurp(out);
     for (const char* name : {"run", "gui", "demo", "show"})
         EXPECT_NE(said.find(name), std::string::npos) << said;
 }

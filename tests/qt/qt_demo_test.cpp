@@ -33,8 +33,7 @@ TEST(DemoCommandTest, WritesOneScreenshotPerScenarioShowingWhatTheServiceWrote) 
         shellQuoted(VER2_BIN_DIR "/ver2") + " demo --simulate --shots " +
         shellQuoted(dir.str() + "/shots") + " >" + shellQuoted(out) + " 2>&1";
     const int status = std::system(command.c_str());
-    std::ifstream in(out);
-    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    const std::string said = slurp(out);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     for (const char* noise : {"QStandardPaths", "propagateSizeHints"})
         EXPECT_EQ(said.find(noise), std::string::npos) << "nothing a user cannot act on: " << said;

@@ -20,11 +20,6 @@ int runVer2(const std::string& arguments, const std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(GuiCommandTest, HeadlessScreenshotFollowsTheScreenSizeAskedFor) {
     TempDir dir;
     struct Case {
@@ -37,8 +32,8 @@ TEST(GuiCommandTest, HeadlessScreenshotFollowsTheScreenSizeAskedFor) {
         const std::string out = dir.str() + "/out.txt";
         ASSERT_EQ(
             runVer2("gui " + std::string(c.screen) + " --screenshot " + shellQuoted(png), out), 0)
-            << contents(out);
-        EXPECT_NE(contents(out).find(png), std::string::npos) << "says where the picture went";
+            << slurp(out);
+        EXPECT_NE(slurp(out).find(png), std::string::npos) << "says where the picture went";
         EXPECT_EQ(QImage(QString::fromStdString(png)).size(), c.panel) << c.screen;
     }
 }
@@ -47,9 +42,9 @@ TEST(GuiCommandTest, BadUsageGetsOneClearLineAndAFailingExitCode) {
     TempDir dir;
     const std::string out = dir.str() + "/out.txt";
     EXPECT_EQ(runVer2("gui --screen 800by600", out), 2);
-    EXPECT_NE(contents(out).find("WIDTHxHEIGHT"), std::string::npos) << contents(out);
+    EXPECT_NE(slurp(out).find("WIDTHxHEIGHT"), std::string::npos) << slurp(out);
     EXPECT_EQ(runVer2("gui --screenshot " + shellQuoted(dir.str() + "/no/such/dir/p.png"), out), 1);
-    EXPECT_NE(contents(out).find("cannot write"), std::string::npos) << contents(out);
+    EXPECT_NE(slurp(out).find("cannot write"), std::string::npos) << slurp(out);
 }
 
 TEST(GuiCommandTest, ScreenshotInsideARunningApplicationUsesTheAskedScreenSize) {
