@@ -1,10 +1,14 @@
-#include "tests/InitFakes.h"
+#include "tests/fakes/FakePanel.h"
 
 namespace ver2::test {
 
 namespace {
 
-using Catalogue = InitTest;
+// No picture file exists but the ones a test makes present.
+class Catalogue : public FakePanelTest {
+  protected:
+    Catalogue() { pictures.onlyPresent = true; }
+};
 
 constexpr const char* kItems[7] = {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"};
 
@@ -20,7 +24,7 @@ TEST_F(Catalogue, NamesEveryStatusPictureAndSymbolForTheLayoutWidth) {
         screen.pixels(c.widthPixels, c.heightPixels);
         panel->setVerzeichnis("C:\\Panel\\");
         symbolsPresent("C:\\Panel\\");
-        pictures.requests.clear();
+        pictures.loads.clear();
         bildInit();
 
         const Ver2Fields& f = panel->fields();
@@ -40,7 +44,7 @@ TEST_F(Catalogue, NamesEveryStatusPictureAndSymbolForTheLayoutWidth) {
         for (int n = 1; n <= 4; ++n)
             loads.push_back("C:\\Panel\\Kastrel\\KastrelVer2_Mess" + std::to_string(n) + "_" +
                             c.width + ".gif");
-        EXPECT_EQ(pictures.requests, loads);
+        EXPECT_EQ(pictures.loads, loads);
         ASSERT_NE(f.SymbolBild[0], nullptr);
         EXPECT_TRUE(f.SymbolBild[0]->isEmpty());
         for (int n = 1; n <= 4; ++n) {

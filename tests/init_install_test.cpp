@@ -1,26 +1,15 @@
 // The initialisation on real files: the sample installation and pictures written as bytes.
-#include "tests/InitFakes.h"
 #include "tests/PanelFixture.h"
 
 namespace ver2::test {
 
 namespace {
 
-// A 1 x 1 GIF.
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
-
 const std::string kExamples = std::string(VER2_SOURCE_DIR) + "/examples/";
 
 class InstalledPanel : public PanelTest {
   protected:
     std::string caption(int i) { return kit().label("VersionText", i)->caption; }
-    void writeSymbols(const std::string& width) {
-        for (int n = 1; n <= 4; ++n)
-            dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_" + width + ".gif", kGif);
-    }
     ScopedEnv noServicePackDir{"SERVICEPACKDIR", nullptr};
     ScopedEnv noTemp{"Temp", nullptr};
     ScopedEnv noTempUpper{"TEMP", nullptr};

@@ -2,7 +2,7 @@
 #include <array>
 #include <vector>
 
-#include "tests/InitFakes.h"
+#include "tests/fakes/FakePanel.h"
 
 namespace ver2::test {
 
@@ -15,9 +15,12 @@ struct Placed {
     float left, top, width, height, font;
 };
 
-class BildInitLayout : public InitTest {
+class BildInitLayout : public FakePanelTest {
   protected:
-    BildInitLayout() { symbolsPresent(); }
+    BildInitLayout() {
+        pictures.onlyPresent = true;
+        symbolsPresent();
+    }
 
     HeadlessElement& element(const Placed& p) {
         const std::string name = p.name;
@@ -185,8 +188,8 @@ TEST_F(BildInitLayout, ValuesFileFollowsTempWithoutAddingOrRemovingSeparators) {
         {"", "\\MBDiagValues.ini"},
     };
     for (const auto& [temp, expected] : cases) {
-        env.values.clear();
-        if (temp) env.values["Temp"] = temp;
+        environment.values.clear();
+        if (temp) environment.values["Temp"] = temp;
         bildInit();
         EXPECT_EQ(panel->fields().WerteDatei, expected) << (temp ? temp : "(unset)");
     }

@@ -1,8 +1,18 @@
+// Placing one element: scaling, snapping and fonts, on a logging element and the recording
+// message box only.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "platform/Elements.h"
+#include "platform/Failure.h"
+#include "support/Layout.h"
 #include "support/PosObjekt.h"
-#include "tests/InitFakes.h"
+#include "tests/fakes/MessageBox.h"
 
 namespace ver2::test {
 

@@ -1,7 +1,14 @@
+// Choosing the layout for the screen, on the screen fake and the recording message box only.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 #include <thread>
 
 #include "support/HoleAufloesung.h"
-#include "tests/InitFakes.h"
+#include "support/Layout.h"
+#include "tests/fakes/MessageBox.h"
+#include "tests/fakes/Screen.h"
 
 namespace ver2::test {
 

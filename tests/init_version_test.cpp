@@ -1,4 +1,4 @@
-#include "tests/InitFakes.h"
+#include "tests/fakes/FakePanel.h"
 
 namespace ver2::test {
 
@@ -7,9 +7,12 @@ namespace {
 constexpr const char* kInventory = "c:\\Software.txt";
 constexpr const char* kInstaller = "C:\\ServicePacks\\InstallSP.ini";
 
-class VersionLabel : public InitTest {
+class VersionLabel : public FakePanelTest {
   protected:
-    VersionLabel() { symbolsPresent(); }
+    VersionLabel() {
+        pictures.onlyPresent = true;
+        symbolsPresent();
+    }
     void inventory(std::vector<std::string> lines) { files.files[kInventory].lines = lines; }
     void index(const std::string& file, const std::string& value) {
         profile.entries[{file, "ServicePack", "SPIndex"}] = value;
@@ -118,7 +121,7 @@ TEST_F(VersionLabel, RestWithoutClosingParenthesisIsReportedAndTheScanGoesOn) {
 
 TEST_F(VersionLabel, ServicePackDirFromTheEnvironmentReplacesTheDefaultEvenWhenItsFileIsMissing) {
     index(kInstaller, "4");
-    env.values["SERVICEPACKDIR"] = "D:\\SP";
+    environment.values["SERVICEPACKDIR"] = "D:\\SP";
     bildInit();
     EXPECT_EQ(servicePack(), "Service Pack 0.0");
     EXPECT_EQ(profile.lookups.back(), "D:\\SP\\InstallSP.ini");
@@ -127,7 +130,7 @@ TEST_F(VersionLabel, ServicePackDirFromTheEnvironmentReplacesTheDefaultEvenWhenI
     bildInit();
     EXPECT_EQ(servicePack(), "Service Pack 0.0 (9)");
 
-    env.values["SERVICEPACKDIR"] = "";  // empty counts as unset
+    environment.values["SERVICEPACKDIR"] = "";  // empty counts as unset
     bildInit();
     EXPECT_EQ(servicePack(), "Service Pack 0.0 (4)");
     EXPECT_TRUE(reports().empty());

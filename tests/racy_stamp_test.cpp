@@ -4,15 +4,13 @@
 // lands, and an unchanged file must still cost no read block and no display write.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <ostream>
 #include <string>
-#include <utility>
 
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
+#include "tests/fakes/FileSource.h"
 
 namespace ver2::test {
 namespace {
@@ -26,37 +24,15 @@ std::string values(int fans) {
 }
 
 // One file whose stamp never changes (same inode, size and times) while its content does, as
-// an in-place rewrite of the same size within one clock step leaves it.
-class FrozenStampSource : public FileSource {
-  public:
-    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
-        nativePath = path;
-        fill(st);
-        return 0;
-    }
-    Read read(const std::string&, struct stat& st, std::size_t, std::string& bytes) override {
-        ++reads;
-        bytes = content;
-        fill(st);
-        return Read::Done;
-    }
-    int64_t nowNs() override { return now; }
-    int64_t granularityNs(const FileStamp&) override { return kGranularity; }
-
-    std::string content = values(1);
-    int64_t now = kT;
-    int reads = 0;
-
-  private:
-    void fill(struct stat& st) const {
-        st = {};
-        st.st_mode = S_IFREG | 0644;
-        st.st_ino = 7;
-        st.st_size = static_cast<off_t>(content.size());
-        st.st_mtim.tv_sec = st.st_ctim.tv_sec = kT / 1'000'000'000;
-        st.st_mtim.tv_nsec = st.st_ctim.tv_nsec = kT % 1'000'000'000;
-    }
-};
+// an in-place rewrite of the same size within one clock step leaves it; modified at kT, and
+// the clock still there.
+FakeFileSource frozenSource() {
+    FakeFileSource source({values(1)});
+    source.frozenStamp = true;
+    source.modifiedNs = source.now = kT;
+    source.granularity = kGranularity;
+    return source;
+}
 
 TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
     FileStamp s;
@@ -75,11 +51,11 @@ TEST(RacyStamp, IsAStampReadWithinTheGranularityOfTheLastChange) {
 
 TEST(RacyStamp, TheProfileCacheComparesContentUntilTheStampIsPastTheGranularity) {
     CodePage cp{"WINDOWS-1252"};
-    FrozenStampSource source;
+    FakeFileSource source = frozenSource();
     ProfileReader reader(cp, source);
     auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, "C:\\v.ini"); };
     EXPECT_EQ(fans(), 1);
-    source.content = values(2);
+    source.rewrite(values(2));
     EXPECT_EQ(fans(), 2) << "an identical racy stamp hid the rewrite";
     source.now = kT + 10 * kGranularity;
     EXPECT_EQ(fans(), 2);  // compared once more, now past the granularity: clean
@@ -87,39 +63,6 @@ TEST(RacyStamp, TheProfileCacheComparesContentUntilTheStampIsPastTheGranularity)
     EXPECT_EQ(fans(), 2);
     EXPECT_EQ(source.reads, reads) << "a clean stamp was not trusted";
 }
-
-// Runs an action at one lookup of the values file: before it, or after it.
-class HookedProfile : public Profile {
-  public:
-    explicit HookedProfile(Profile& real) : real_(real) {}
-    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
-                   const std::string& file) override {
-        ++lookups;
-        fire(key, false);
-        const int32_t v = real_.getInt(section, key, defaultValue, file);
-        fire(key, true);
-        return v;
-    }
-    std::string getString(const std::string& section, const std::string& key,
-                          const std::string& defaultValue, int bufferSize,
-                          const std::string& file) override {
-        ++lookups;
-        return real_.getString(section, key, defaultValue, bufferSize, file);
-    }
-    void beginReadBlock() noexcept override { real_.beginReadBlock(); }
-    void endReadBlock() noexcept override { real_.endReadBlock(); }
-
-    std::string key;
-    bool after = false;
-    std::function<void()> hook;
-    int lookups = 0;
-
-  private:
-    void fire(const std::string& k, bool isAfter) {
-        if (hook && k == key && isAfter == after) std::exchange(hook, {})();
-    }
-    Profile& real_;
-};
 
 enum class WriteAt {
     BeforeTheRefresh,
@@ -141,19 +84,20 @@ void PrintTo(const Interleaving& i, std::ostream* os) {
         << (i.nextRefreshPastGranularity ? "past" : "within") << " the granularity";
 }
 
-class RacyRefresh : public refresh::RefreshTest,
-                    public ::testing::WithParamInterface<Interleaving> {
+// The panel on the Linux files service and profile reader over the frozen source; the profile
+// fake answers from the reader, logs the lookups and runs the write at its hook.
+class RacyRefresh : public FakePanelTest, public ::testing::WithParamInterface<Interleaving> {
   protected:
-    RacyRefresh() : linuxFiles(cp, source), reader(cp, source), hooked(reader) {
+    RacyRefresh() : linuxFiles(cp, source), reader(cp, source) {
+        profile.forwardTo = &reader;
         panel = std::make_unique<Ver2>(Platform{kit, box, screen, pictures, linuxFiles, scripting,
-                                                clock, hooked, environment});
+                                                clock, profile, environment});
     }
 
     CodePage cp{"WINDOWS-1252"};
-    FrozenStampSource source;
+    FakeFileSource source = frozenSource();
     LinuxFiles linuxFiles;
     ProfileReader reader;
-    HookedProfile hooked;
 };
 
 TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNothing) {
@@ -164,28 +108,28 @@ TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNo
 
     // Each rewrite keeps size and stamp. The first one makes the next refresh run its read
     // block; the second lands at the point under test.
-    source.content = values(3);
-    const auto rewrite = [&] { source.content = values(2); };
+    source.rewrite(values(3));
+    const auto rewrite = [&] { source.rewrite(values(2)); };
     switch (c.at) {
         case WriteAt::BeforeTheRefresh:
             rewrite();
             break;
         case WriteAt::BeforeTheFirstLookup:
-            hooked.key = "IPC_FANS";
+            profile.hookKey = "IPC_FANS";
             break;
         case WriteAt::BeforeTheReset:
-            hooked.key = "UPS_STATE_OF_CHARGE", hooked.after = true;
+            profile.hookKey = "UPS_STATE_OF_CHARGE", profile.hookAfter = true;
             break;
         case WriteAt::AfterTheReset:
-            hooked.key = "NO_OF_MESSAGES";
+            profile.hookKey = "NO_OF_MESSAGES";
             break;
         case WriteAt::AfterTheRefresh:
             break;
     }
     if (c.at != WriteAt::BeforeTheRefresh && c.at != WriteAt::AfterTheRefresh)
-        hooked.hook = rewrite;
+        profile.hook = rewrite;
     refresh();
-    EXPECT_FALSE(hooked.hook) << "the write did not happen";
+    EXPECT_FALSE(profile.hook) << "the write did not happen";
     if (c.at == WriteAt::AfterTheRefresh) rewrite();
 
     if (c.nextRefreshPastGranularity) source.now = kT + 10 * kGranularity;
@@ -194,9 +138,9 @@ TEST_P(RacyRefresh, TheRewriteArrivesWithTheNextRefreshAndAnUnchangedFileCostsNo
     EXPECT_EQ(f().MeldungText[1], "Fans 2");
 
     kit.takeWrites();
-    const int lookups = hooked.lookups;
+    const std::size_t lookups = profile.lookups.size();
     refresh();  // nothing new
-    EXPECT_EQ(hooked.lookups, lookups) << "an unchanged file ran the read block";
+    EXPECT_EQ(profile.lookups.size(), lookups) << "an unchanged file ran the read block";
     EXPECT_EQ(kit.takeWrites(), 0);
     if (c.nextRefreshPastGranularity) {
         const int reads = source.reads;

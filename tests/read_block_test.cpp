@@ -21,7 +21,8 @@
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
 #include "tests/PanelFixture.h"
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
+#include "tests/fakes/FileSource.h"
 
 namespace ver2::test {
 namespace {
@@ -44,61 +45,9 @@ std::string version(int v, int messages = 3) {
     return s;
 }
 
-// A values file in memory whose content moves on to the next version at chosen moments: after
-// each stat but the first (between two lookups), or between a stat and the open that follows it
-// (the file replaced under the reader). Each version is another file (another inode), as after a
-// rename.
-class SwappingSource : public FileSource {
-  public:
-    enum class Swap { Never, BeforeEachStat, BetweenStatAndOpen };
-
-    explicit SwappingSource(std::vector<std::string> versions) : versions_(std::move(versions)) {}
-
-    int stat(const std::string& path, std::string& nativePath, struct stat& st) override {
-        if (swap == Swap::BeforeEachStat && stats > 0) next();
-        ++stats;
-        nativePath = path;
-        fill(st);
-        if (swap == Swap::BetweenStatAndOpen && replaceLeft > 0) {
-            --replaceLeft;
-            next();
-        }
-        return 0;
-    }
-    Read read(const std::string&, struct stat& st, std::size_t, std::string& bytes) override {
-        ++reads;
-        if (st.st_ino != inode()) return Read::Replaced;
-        bytes = versions_[current_];
-        fill(st);
-        return Read::Done;
-    }
-    int64_t nowNs() override { return int64_t{1} << 60; }  // long after every write: clean
-    int64_t granularityNs(const FileStamp&) override { return 1'000'000; }
-
-    void next() { current_ = (current_ + 1) % versions_.size(); }
-    std::size_t current() const { return current_; }
-
-    Swap swap = Swap::Never;
-    int replaceLeft = 0;  // swaps left for BetweenStatAndOpen
-    int stats = 0, reads = 0;
-
-  private:
-    ino_t inode() const { return 100 + current_; }
-    void fill(struct stat& st) const {
-        st = {};
-        st.st_mode = S_IFREG | 0644;
-        st.st_ino = inode();
-        st.st_size = static_cast<off_t>(versions_[current_].size());
-        st.st_mtim.tv_sec = st.st_ctim.tv_sec = 1'700'000'000 + static_cast<time_t>(current_);
-    }
-
-    std::vector<std::string> versions_;
-    std::size_t current_ = 0;
-};
-
 struct BlockCase {
     const char* what;
-    SwappingSource::Swap swap;
+    FakeFileSource::Swap swap;
     int replaceLeft;
     bool inBlock;
     // The version each of three lookups (IPC_FANS, UPS_STATE_OF_CHARGE, MESSAGE_1) answers
@@ -108,27 +57,27 @@ struct BlockCase {
 
 const BlockCase kBlockCases[] = {
     {"outside a block each lookup reads the file as it is",
-     SwappingSource::Swap::BeforeEachStat,
+     FakeFileSource::Swap::BeforeEachStat,
      0,
      false,
      {1, 2, 3}},
     {"within a block every lookup answers from the first one's version",
-     SwappingSource::Swap::BeforeEachStat,
+     FakeFileSource::Swap::BeforeEachStat,
      0,
      true,
      {1, 1, 1}},
     {"a file replaced between stat and open is read again, not missing",
-     SwappingSource::Swap::BetweenStatAndOpen,
+     FakeFileSource::Swap::BetweenStatAndOpen,
      1,
      false,
      {2, 2, 2}},
     {"replaced at every attempt of a first read: missing, as no version could be read",
-     SwappingSource::Swap::BetweenStatAndOpen,
+     FakeFileSource::Swap::BetweenStatAndOpen,
      1000,
      true,
      {0, 0, 0}},
     {"replaced again and again in a block: one version, never none",
-     SwappingSource::Swap::BetweenStatAndOpen,
+     FakeFileSource::Swap::BetweenStatAndOpen,
      3,
      true,
      {4, 4, 4}},
@@ -143,7 +92,7 @@ class ReadBlockTable : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(ReadBlockTable, LookupsAnswerFromTheVersionTheRuleNames) {
     const BlockCase& c = GetParam();
     CodePage cp{"WINDOWS-1252"};
-    SwappingSource source({version(1), version(2), version(3), version(4), version(5)});
+    FakeFileSource source({version(1), version(2), version(3), version(4), version(5)});
     ProfileReader reader(cp, source);
     source.swap = c.swap;
     source.replaceLeft = c.replaceLeft;
@@ -166,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadBlockTable, ::testing::ValuesIn(kBlockCases)
 
 TEST(ReadBlock, EndsWithTheOutermostBlockAndTheNextBlockReadsTheNewestVersion) {
     CodePage cp{"WINDOWS-1252"};
-    SwappingSource source({version(1), version(2), version(3)});
+    FakeFileSource source({version(1), version(2), version(3)});
     ProfileReader reader(cp, source);
     const std::string file = "C:\\Temp\\MBDiagValues.ini";
     auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file); };
@@ -190,12 +139,12 @@ TEST(ReadBlock, EndsWithTheOutermostBlockAndTheNextBlockReadsTheNewestVersion) {
 
 TEST(ReadBlock, AFileReplacedAtEveryAttemptAnswersFromTheLastCompleteVersion) {
     CodePage cp{"WINDOWS-1252"};
-    SwappingSource source({version(1), version(2), version(3)});
+    FakeFileSource source({version(1), version(2), version(3)});
     ProfileReader reader(cp, source);
     const std::string file = "C:\\Temp\\MBDiagValues.ini";
     auto fans = [&] { return reader.getInt("MB_DIAG_CURRENT", "IPC_FANS", -1, file); };
     EXPECT_EQ(fans(), 1);
-    source.swap = SwappingSource::Swap::BetweenStatAndOpen;
+    source.swap = FakeFileSource::Swap::BetweenStatAndOpen;
     source.replaceLeft = 1000;
     EXPECT_EQ(fans(), 1) << "a file that is always being replaced read as missing";
     source.replaceLeft = 0;
@@ -204,7 +153,7 @@ TEST(ReadBlock, AFileReplacedAtEveryAttemptAnswersFromTheLastCompleteVersion) {
 
 // The panel on the Linux files service and profile reader over the swapping source, with fake
 // scripting and clock (a fresh file).
-class RefreshOnSwappingFile : public refresh::RefreshTest {
+class RefreshOnSwappingFile : public FakePanelTest {
   protected:
     RefreshOnSwappingFile()
         : source({version(1), version(2), version(3), version(4)}),
@@ -224,7 +173,7 @@ class RefreshOnSwappingFile : public refresh::RefreshTest {
     }
 
     CodePage cp{"WINDOWS-1252"};
-    SwappingSource source;
+    FakeFileSource source;
     LinuxFiles linuxFiles;
     ProfileReader reader;
 };
@@ -233,7 +182,7 @@ TEST_F(RefreshOnSwappingFile, EachRefreshShowsOneVersionAndTheNextOneTheNewest) 
     init();
     // The file moves on between every two stats: step 1, each lookup outside the block, the
     // reset. The block's first lookup pins a version newer than step 1's.
-    source.swap = SwappingSource::Swap::BeforeEachStat;
+    source.swap = FakeFileSource::Swap::BeforeEachStat;
     int previous = 0;
     for (int i = 0; i < 6; ++i) {
         refresh();
@@ -244,7 +193,7 @@ TEST_F(RefreshOnSwappingFile, EachRefreshShowsOneVersionAndTheNextOneTheNewest) 
         previous = *shown.begin();
     }
     // The reset recorded step 1's stamp, older than what was shown: the next refresh reads.
-    source.swap = SwappingSource::Swap::Never;
+    source.swap = FakeFileSource::Swap::Never;
     refresh();
     EXPECT_EQ(versionsShown(), std::set<int>{static_cast<int>(source.current()) + 1});
     const int stats = source.stats;
@@ -257,12 +206,6 @@ TEST_F(RefreshOnSwappingFile, EachRefreshShowsOneVersionAndTheNextOneTheNewest) 
 
 // ---- Real files under a writer thread ----
 
-// A 1 x 1 GIF, for every picture the large layout names.
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
-
 class RefreshUnderWriter : public PanelTest {
   protected:
     static constexpr int kMessages = 400;
@@ -272,12 +215,7 @@ class RefreshUnderWriter : public PanelTest {
     fs::path values() const { return dir.path() / "MBDiagValues.ini"; }
 
     void init() {
-        for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "_1280.gif", kGif);
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "Gr_1280.gif", kGif);
-        }
-        for (int n = 1; n <= 4; ++n)
-            dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif", kGif);
+        writePictures();
         dir.write("MBDiagValues.ini", version(1, kMessages));
         panel->setVerzeichnis(dir.str() + "/");
         panel->setBildInit(true);

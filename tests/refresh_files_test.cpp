@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Dump.h"
 #include "tests/PanelFixture.h"
+#include "tests/fakes/Profile.h"
 
 namespace ver2::test {
 
@@ -29,50 +33,6 @@ std::string valuesText(int fans, int charge = 60, int messages = 0) {
     return s;
 }
 
-// A 1 x 1 GIF, for every picture the large layout names.
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
-
-void writePictures(const TempDir& dir) {
-    for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
-        dir.write(std::string("Kastrel/KastrelVer2_") + item + "_1280.gif", kGif);
-        dir.write(std::string("Kastrel/KastrelVer2_") + item + "Gr_1280.gif", kGif);
-    }
-    for (int n = 1; n <= 4; ++n)
-        dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif", kGif);
-}
-
-std::string tagOf(const std::string& report) {
-    const std::size_t at = report.find("EFunction:");
-    return at == std::string::npos ? std::string{} : report.substr(at + 10);
-}
-
-// Runs an action once, after the profile has answered the given key.
-class HookedProfile : public Profile {
-  public:
-    explicit HookedProfile(Profile& real) : real_(real) {}
-    int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
-                   const std::string& file) override {
-        const int32_t v = real_.getInt(section, key, defaultValue, file);
-        if (key == hookKey && hook) std::exchange(hook, {})();
-        return v;
-    }
-    std::string getString(const std::string& section, const std::string& key,
-                          const std::string& defaultValue, int bufferSize,
-                          const std::string& file) override {
-        return real_.getString(section, key, defaultValue, bufferSize, file);
-    }
-    void beginReadBlock() noexcept override { real_.beginReadBlock(); }
-    void endReadBlock() noexcept override { real_.endReadBlock(); }
-    std::string hookKey;
-    std::function<void()> hook;
-
-  private:
-    Profile& real_;
-};
-
 }  // namespace
 
 class RefreshOnFiles : public PanelTest {
@@ -80,7 +40,7 @@ class RefreshOnFiles : public PanelTest {
     fs::path values() const { return dir.path() / "MBDiagValues.ini"; }
     void writeValues(const std::string& text) { dir.write("MBDiagValues.ini", text); }
     void init(Ver2& p) {
-        writePictures(dir);
+        writePictures();
         p.setVerzeichnis(dir.str() + "/");
         p.setBildInit(true);
         reports();  // no version files here
@@ -153,7 +113,8 @@ TEST_F(RefreshOnFiles, RewrittenOrReplacedFileIsReadByTheNextRefresh) {
 }
 
 TEST_F(RefreshOnFiles, WriteDuringTheRefreshIsNotLost) {
-    HookedProfile profile(backend.services.profile);
+    FakeProfile profile;  // the backend's profile, with a hook
+    profile.forwardTo = &backend.services.profile;
     HeadlessToolkit toolkit;  // a second panel needs its own elements
     LinuxServices& s = backend.services;
     Ver2 p(Platform{toolkit, backend.messageBox, backend.screen, s.pictures, s.files, s.scripting,
@@ -166,6 +127,7 @@ TEST_F(RefreshOnFiles, WriteDuringTheRefreshIsNotLost) {
     // The service writes after the statuses were read and before the attribute reset.
     writeValues(valuesText(2, 70, 1));
     profile.hookKey = "UPS_STATE_OF_CHARGE";
+    profile.hookAfter = true;
     profile.hook = [&] { writeValues(valuesText(3, 80, 2)); };
     p.setDatenLesen(true);
     EXPECT_EQ(p.fields().DiagStatus[2], 2);

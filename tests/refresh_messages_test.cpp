@@ -1,9 +1,9 @@
 // The eight message lines and the scroll notification.
 #include <algorithm>
 
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
 
-namespace ver2::test::refresh {
+namespace ver2::test {
 
 namespace {
 std::vector<std::string> expectedRows(std::vector<int> numbers) {
@@ -13,7 +13,7 @@ std::vector<std::string> expectedRows(std::vector<int> numbers) {
 }
 }  // namespace
 
-using MessageList = RefreshTest;
+using MessageList = FakePanelTest;
 
 struct RowsCase {
     int count;
@@ -23,7 +23,7 @@ struct RowsCase {
         *os << "N " << c.count << " at " << c.position;
     }
 };
-class RowMapping : public RefreshTest, public ::testing::WithParamInterface<RowsCase> {};
+class RowMapping : public FakePanelTest, public ::testing::WithParamInterface<RowsCase> {};
 
 TEST_P(RowMapping, RowsShowTheNewestMessageFirstFromTheScrollPosition) {
     const RowsCase c = GetParam();
@@ -86,10 +86,10 @@ TEST_F(MessageList, ScrollingRedrawsTheRowsWithoutReadingTheValuesFile) {
     init();
     messages(12);
     refresh();
-    const int reads = profile.reads;
+    const std::size_t reads = profile.lookups.size();
     kit.takeWrites();
     ASSERT_TRUE(bar().operatorMove(2));
-    EXPECT_EQ(profile.reads, reads);
+    EXPECT_EQ(profile.lookups.size(), reads);
     EXPECT_EQ(kit.takeWrites(), 16) << "caption and symbol of each of the eight rows";
     EXPECT_EQ(f().MeldungAnzahl, 12);
 }
@@ -202,4 +202,4 @@ TEST_F(MessageList, FailingVisibilityReadShowsTheRowAgain) {
     EXPECT_FALSE(row(5).visible);
 }
 
-}  // namespace ver2::test::refresh
+}  // namespace ver2::test

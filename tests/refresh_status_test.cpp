@@ -1,8 +1,8 @@
 // The status display: field colours and pictures of the seven items, the UPS charge text and bar.
 #include "panel/Design.h"
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
 
-namespace ver2::test::refresh {
+namespace ver2::test {
 
 namespace {
 std::map<std::string, std::string> allOk(const std::string& charge = "80") {
@@ -19,7 +19,7 @@ std::string path(const Picture& p) {
 }
 }  // namespace
 
-using StatusDisplay = RefreshTest;
+using StatusDisplay = FakePanelTest;
 
 struct StatusCase {
     int status;
@@ -27,7 +27,7 @@ struct StatusCase {
     bool colourPicture;
     friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << c.status; }
 };
-class StatusColours : public RefreshTest, public ::testing::WithParamInterface<StatusCase> {};
+class StatusColours : public FakePanelTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusColours, StatusChoosesFieldColourAndPicture) {
     init();
@@ -131,11 +131,11 @@ struct ChargeCase {
         *os << c.charge << " % at " << c.screenWidth << "x" << c.screenHeight;
     }
 };
-class ChargeBar : public RefreshTest, public ::testing::WithParamInterface<ChargeCase> {};
+class ChargeBar : public FakePanelTest, public ::testing::WithParamInterface<ChargeCase> {};
 
 TEST_P(ChargeBar, CaptionAndWhiteThenGreenBoxFollowTheCharge) {
     const ChargeCase c = GetParam();
-    screen.set(c.screenWidth, c.screenHeight);
+    screen.pixels(c.screenWidth, c.screenHeight);
     init();
     write(allOk(c.charge));
     refresh();
@@ -247,4 +247,4 @@ TEST_F(StatusDisplay, FailingColourReadSetsTheColourAnyway) {
     EXPECT_EQ(kit.takeWrites(), 1);
 }
 
-}  // namespace ver2::test::refresh
+}  // namespace ver2::test

@@ -2,9 +2,9 @@
 // its failure paths, with fakes of the file, scripting and clock services.
 #include <algorithm>
 
-#include "tests/RefreshFakes.h"
+#include "tests/fakes/FakePanel.h"
 
-namespace ver2::test::refresh {
+namespace ver2::test {
 
 namespace {
 const std::string kWarning = "Last entry is older then 20 minutes";
@@ -21,14 +21,14 @@ std::vector<std::string> tags(const std::vector<std::string>& reports) {
 }
 }  // namespace
 
-using ValuesReader = RefreshTest;
+using ValuesReader = FakePanelTest;
 
 struct AgeCase {
     int64_t age;
     bool stale;
     friend void PrintTo(const AgeCase& c, std::ostream* os) { *os << "age " << c.age << " us"; }
 };
-class StaleBoundary : public RefreshTest, public ::testing::WithParamInterface<AgeCase> {};
+class StaleBoundary : public FakePanelTest, public ::testing::WithParamInterface<AgeCase> {};
 
 TEST_P(StaleBoundary, OnlyMoreThanTwentyMinutesCountsAsStale) {
     init();
@@ -116,12 +116,12 @@ TEST_F(ValuesReader, SkippedReadBlockReadsNothingButStillShowsANewTemp) {
     init();
     write(statuses("1"));
     refresh();
-    const int reads = profile.reads;
+    const std::size_t reads = profile.lookups.size();
     ASSERT_EQ(files.attributes, 0);
     panel->setTemp(2);
     kit.takeWrites();
     refresh();
-    EXPECT_EQ(profile.reads, reads) << "values read although the file was not written";
+    EXPECT_EQ(profile.lookups.size(), reads) << "values read although the file was not written";
     EXPECT_EQ(kit.pictureBox(1)->backColor, 0x00FFFF);
     EXPECT_EQ(kit.takeWrites(), 2) << "only the cabinet's field colour and picture";
     refresh();
@@ -147,7 +147,7 @@ struct CountCase {
         *os << (c.count ? c.count : "missing") << (c.age ? " stale" : " fresh");
     }
 };
-class MessageCount : public RefreshTest, public ::testing::WithParamInterface<CountCase> {};
+class MessageCount : public FakePanelTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(MessageCount, NegativeOrMissingCountMeansNoMessagesButTheWarning) {
     init();
@@ -173,7 +173,7 @@ struct ParseCase {
         *os << (c.value ? c.value : "missing");
     }
 };
-class MessageParsing : public RefreshTest, public ::testing::WithParamInterface<ParseCase> {};
+class MessageParsing : public FakePanelTest, public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(MessageParsing, SymbolIsTheFirstCharacterAndTextTheRest) {
     init();
@@ -202,7 +202,7 @@ struct ScrollCase {
         *os << c.count << " messages at " << c.positionBefore << (c.age ? " stale" : "");
     }
 };
-class ScrollRange : public RefreshTest, public ::testing::WithParamInterface<ScrollCase> {};
+class ScrollRange : public FakePanelTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(ScrollRange, ScrollBarIsShownOnlyForMoreThanEightMessagesAndKeptInRange) {
     const ScrollCase c = GetParam();
@@ -246,7 +246,7 @@ struct ResetCase {
     std::size_t pauses;
     friend void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.failures << " failures"; }
 };
-class AttributeReset : public RefreshTest, public ::testing::WithParamInterface<ResetCase> {};
+class AttributeReset : public FakePanelTest, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(AttributeReset, FailedAttemptsAreRetriedSilentlyHalfASecondApart) {
     init();
@@ -407,4 +407,4 @@ TEST_F(ValuesReader, RereadWithUnchangedValuesWritesOnlyTheScrollBarRange) {
     EXPECT_EQ(kit.takeWrites(), 3) << "maximum, position and refresh only";
 }
 
-}  // namespace ver2::test::refresh
+}  // namespace ver2::test

@@ -22,34 +22,17 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using Tags = std::map<std::string, int>;  // "number tag" -> how many reports
 
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
 const std::string kHead = "[MB_DIAG_CURRENT]\r\n";
 const std::string kGood = kHead +
                           "IPC_FANS=3\r\nIPC_VOLTAGE=1\r\nIPC_CMOS_BAT=1\r\nIPC_HARDDISK=1\r\n"
                           "IPC_TEMP=1\r\nUPS_WORKING=1\r\nUPS_STATE_OF_CHARGE=42\r\n"
                           "NO_OF_MESSAGES=2\r\nMESSAGE_1=1first\r\nMESSAGE_2=2second\r\n";
 
-// "Number:53 ... EFunction:V2 WerteLesen # 3" -> "53 V2 WerteLesen # 3".
-std::string numberAndTag(const std::string& report) {
-    const std::size_t colon = report.find(' ');
-    const std::size_t at = report.find("EFunction:");
-    if (report.rfind("Number:", 0) != 0 || at == std::string::npos) return "malformed: " + report;
-    return report.substr(7, colon - 7) + " " + report.substr(at + 10);
-}
-
 class HostilePanel : public PanelTest {
   protected:
     fs::path values() const { return dir.path() / "MBDiagValues.ini"; }
     void initialise() {
-        for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "_1280.gif", kGif);
-            dir.write(std::string("Kastrel/KastrelVer2_") + item + "Gr_1280.gif", kGif);
-        }
-        for (int n = 1; n <= 4; ++n)
-            dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif", kGif);
+        writePictures();
         dir.write("sp/.keep", "");
         panel->setVerzeichnis(dir.str() + "/");
         panel->setBildInit(true);
@@ -283,7 +266,7 @@ std::string giganticBmp() {
 // picks it again.
 TEST_F(HostilePanel, BrokenStatusPictureIsReportedAndAGoodOneIsShownWhenPickedAgain) {
     const std::pair<const char*, std::string> cases[] = {
-        {"truncated GIF", kGif.substr(0, 10)},
+        {"truncated GIF", kOnePixelGif.substr(0, 10)},
         {"zero bytes", ""},
         {"BMP claiming gigantic dimensions", giganticBmp()},
     };
@@ -305,7 +288,7 @@ TEST_F(HostilePanel, BrokenStatusPictureIsReportedAndAGoodOneIsShownWhenPickedAg
         EXPECT_EQ(kit().pictureBox(2)->picture, grey);
         EXPECT_EQ(kit().pictureBox(2)->backColor, 0xC0C0C0);
 
-        dir.write("Kastrel/KastrelVer2_Fan_1280.gif", kGif);
+        dir.write("Kastrel/KastrelVer2_Fan_1280.gif", kOnePixelGif);
         dir.write("MBDiagValues.ini", kHead + "IPC_FANS=0\r\n");
         panel->setDatenLesen(true);
         dir.write("MBDiagValues.ini", kHead + "IPC_FANS=3\r\n");

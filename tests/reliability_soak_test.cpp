@@ -43,11 +43,6 @@ struct Generation {
     }
 };
 
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    43);
-
 bool writeAll(int fd, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -76,12 +71,7 @@ class Soak : public PanelTest {
 };
 
 TEST_F(Soak, ConcurrentRewritesAndRenamesNeverCrashNeverReportAndNeverLoseTheLastWrite) {
-    for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
-        dir.write(std::string("Kastrel/KastrelVer2_") + item + "_1280.gif", kGif);
-        dir.write(std::string("Kastrel/KastrelVer2_") + item + "Gr_1280.gif", kGif);
-    }
-    for (int n = 1; n <= 4; ++n)
-        dir.write("Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif", kGif);
+    writePictures();
     dir.write("MBDiagValues.ini", Generation{0}.text());
     panel->setVerzeichnis(dir.str() + "/");
     panel->setBildInit(true);

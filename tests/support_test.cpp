@@ -2,49 +2,27 @@
 // fake services so each answer of the platform can be chosen.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "platform/headless/HeadlessServices.h"
 #include "support/BoundedArray.h"
 #include "support/FehlerMeldung.h"
 #include "support/Guard.h"
 #include "support/IniReaders.h"
 #include "support/Int16.h"
+#include "tests/fakes/Environment.h"
+#include "tests/fakes/MessageBox.h"
+#include "tests/fakes/Profile.h"
 
 namespace ver2::test {
 namespace {
 
-struct MapProfile : Profile {
-    std::map<std::string, std::string> values;  // key -> raw value, one section
-    bool fail = false;
-    int32_t getInt(const std::string&, const std::string& key, int32_t def,
-                   const std::string&) override {
-        if (fail) raise(err::PathFileAccess, "Path/File access error", "Ver2");
-        auto it = values.find(key);
-        return it == values.end() ? def : static_cast<int32_t>(std::stoll(it->second));
-    }
-    std::string getString(const std::string&, const std::string& key, const std::string&, int size,
-                          const std::string&) override {
-        if (fail) raise(err::PathFileAccess, "Path/File access error", "Ver2");
-        auto it = values.find(key);
-        return it == values.end() ? "" : it->second.substr(0, size - 1);
-    }
-};
-
-struct MapEnvironment : Environment {
-    std::map<std::string, std::string> vars;
-    std::optional<std::string> get(const std::string& name) override {
-        auto it = vars.find(name);
-        if (it == vars.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
 // The support routines use only the message box, the profile and the environment.
 struct SupportServices {
     RecordingMessageBox box;
-    MapProfile profile;
-    MapEnvironment env;
+    FakeProfile profile;  // values answer in every section
+    FakeEnvironment environment;
 };
 
 TEST(ReportText, ComposesEightPiecesWithSourceRunningIntoEFunction) {
@@ -105,7 +83,7 @@ TEST(Guard, QuietAttemptOnlySaysWhetherItFailedAndAGivenRecordIsReportedUnderThe
 
 TEST(Guard, NestedRoutineReportsUnderItsOwnTagOnly) {
     SupportServices s;
-    s.profile.fail = true;
+    s.profile.failFrom = 1;
     Guard outer{s.box, "V2 WerteLesen # 71"};
     std::string text = "untouched";
     outer([&] { text = LoadIniString(s.profile, s.box, "S", "K", "f.ini", false); });
@@ -173,17 +151,17 @@ TEST(LoadIniString, CutsAt254AndTrimsNothing) {
 
 TEST(GetDOSEnvironmentVariable, ReturnsTheValueWholeAndUnsetAsEmpty) {
     SupportServices s;
-    s.env.vars = {{"Empty", ""},
-                  {"Blank", "/tmp "},
-                  {"Long", std::string(4095, 'a')},
-                  {"TooLong", std::string(4096, 'a')}};
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Unset"), "");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Empty"), "");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Blank"), "/tmp ");
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "Long").size(), 4095u);
+    s.environment.values = {{"Empty", ""},
+                            {"Blank", "/tmp "},
+                            {"Long", std::string(4095, 'a')},
+                            {"TooLong", std::string(4096, 'a')}};
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Unset"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Empty"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Blank"), "/tmp ");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Long").size(), 4095u);
     EXPECT_TRUE(s.box.reports.empty());
     // A value that does not fit the buffer is reported and yields the empty text.
-    EXPECT_EQ(GetDOSEnvironmentVariable(s.env, s.box, "TooLong"), "");
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "TooLong"), "");
     ASSERT_EQ(s.box.reports.size(), 1u);
     EXPECT_NE(s.box.reports[0].find("EFunction:GetDOSEnvironmentVariable"), std::string::npos);
 }
