@@ -5,9 +5,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/ElementState.h"
 #include "platform/ScrollBarState.h"
 #include "platform/Toolkit.h"
 
@@ -21,85 +23,89 @@ struct DrawnBox {
 
 class HeadlessToolkit;
 
-// State common to every headless element.
-class HeadlessElement {
+// What a headless element adds to its state: chosen operations fail, and every write is counted
+// by the toolkit.
+class HeadlessHooks {
   public:
-    HeadlessElement(HeadlessToolkit& kit, const ElementDesign& d);
-    virtual ~HeadlessElement() = default;
-    std::string name;
-    int index;
-    float left, top, width, height;
-    float fontSize;
-    bool hasFont;
+    virtual ~HeadlessHooks() = default;
+    HeadlessHooks(const HeadlessHooks&) = delete;
+    HeadlessHooks& operator=(const HeadlessHooks&) = delete;
 
   protected:
+    HeadlessHooks(const ElementState& state, HeadlessToolkit& kit) : kit_(kit), state_(state) {}
     void check(const char* operation);  // throws when the toolkit was told to fail it
     void wrote();
-    float getGeometry(std::string_view member);
-    void setGeometry(std::string_view member, float value);
+    // A plain property read or written under its operation's name; a write counts.
+    template <class T>
+    const T& read(const char* operation, const T& field) {
+        check(operation);
+        return field;
+    }
+    template <class T>
+    void assign(const char* operation, T& field, const T& value) {
+        check(operation);
+        field = value;
+        wrote();
+    }
+
+    // The by-name members fail by their name, "Font" for the font; each write counts.
+    void beforeAccess(std::string_view member) { check(std::string(member).c_str()); }
+    void beforeStore() {}
+    void afterStore(ElementState::Member, bool) { wrote(); }
+
     HeadlessToolkit& kit_;
+
+  private:
+    const ElementState& state_;
 };
 
-class HeadlessSurface : public Surface, public HeadlessElement {
+// Every headless element's state, as the dumps and the tests read it.
+using HeadlessElement = ElementState;
+
+class HeadlessSurface : public Surface, public ElementCore<HeadlessHooks> {
   public:
-    using HeadlessElement::HeadlessElement;
-    void setWidth(float twips) override;
-    void setHeight(float twips) override;
-    void setPicture(const Picture& picture) override;
+    using ElementCore::ElementCore;
+    void setWidth(float twips) override { writeMember("Width", twips); }
+    void setHeight(float twips) override { writeMember("Height", twips); }
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
     Picture picture;
 };
 
-#define VER2_HEADLESS_MEMBERS                              \
-    float getMember(std::string_view n) override {         \
-        return getGeometry(n);                             \
-    }                                                      \
-    void setMember(std::string_view n, float v) override { \
-        setGeometry(n, v);                                 \
-    }                                                      \
-    float getFontSize() override;                          \
-    void setFontSize(float points) override;
-
-class HeadlessPictureBox : public PictureBox, public HeadlessElement {
+class HeadlessPictureBox : public ElementOf<PictureBox, HeadlessHooks> {
   public:
-    using HeadlessElement::HeadlessElement;
-    VER2_HEADLESS_MEMBERS
-    int32_t getBackColor() override;
-    void setBackColor(int32_t color) override;
-    void setPicture(const Picture& picture) override;
-    float getLeft() override;
-    void setLeft(float twips) override;
+    using ElementOf::ElementOf;
+    int32_t getBackColor() override { return read("getBackColor", backColor); }
+    void setBackColor(int32_t color) override { assign("setBackColor", backColor, color); }
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
     void drawBox(float x1, float y1, float x2, float y2, int32_t color) override;
     int32_t backColor = 0;
     Picture picture;
 };
 
-class HeadlessLabel : public Label, public HeadlessElement {
+class HeadlessLabel : public ElementOf<Label, HeadlessHooks> {
   public:
-    using HeadlessElement::HeadlessElement;
-    VER2_HEADLESS_MEMBERS
-    const std::string& getCaption() override;
-    void setCaption(const std::string& caption) override;
-    float getTop() override;
-    bool getVisible() override;
-    void setVisible(bool visible) override;
+    using ElementOf::ElementOf;
+    const std::string& getCaption() override { return read("getCaption", caption); }
+    void setCaption(const std::string& c) override { assign("setCaption", caption, c); }
+    bool getVisible() override { return read("getVisible", visible); }
+    void setVisible(bool v) override { assign("setVisible", visible, v); }
     std::string caption;
     bool visible = true;
 };
 
-class HeadlessImage : public Image, public HeadlessElement {
+class HeadlessImage : public ElementOf<Image, HeadlessHooks> {
   public:
-    using HeadlessElement::HeadlessElement;
-    VER2_HEADLESS_MEMBERS
-    void setPicture(const Picture& picture) override;
-    void setVisible(bool visible) override;
+    using ElementOf::ElementOf;
+    void setPicture(const Picture& p) override { assign("setPicture", picture, p); }
+    void setVisible(bool v) override { assign("setVisible", visible, v); }
     Picture picture;
     bool visible = true;
 };
 
-class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement, public ScrollBarState {
+class HeadlessScrollBar : public ElementOf<ScrollBarComponent, HeadlessHooks>,
+                          public ScrollBarState {
   public:
     HeadlessScrollBar(HeadlessToolkit& kit, const ElementDesign& d, const ScrollBarDesign& s);
-    VER2_HEADLESS_MEMBERS
     Variant getProperty(int32_t dispid) override;
     void setProperty(int32_t dispid, const Variant& value) override;
     void setNotification(Notification handler) override { notify_ = std::move(handler); }
@@ -113,7 +119,6 @@ class HeadlessScrollBar : public ScrollBarComponent, public HeadlessElement, pub
   private:
     Notification notify_;
 };
-#undef VER2_HEADLESS_MEMBERS
 
 class HeadlessToolkit : public Toolkit {
   public:
@@ -150,7 +155,10 @@ class HeadlessToolkit : public Toolkit {
     HeadlessPictureBox* pictureBox(int index) const;
 
   private:
-    std::deque<std::unique_ptr<HeadlessElement>> owned_;
+    template <class E, class... Args>
+    E& make(Args&&... args);  // a new element the toolkit owns
+
+    std::deque<std::unique_ptr<HeadlessHooks>> owned_;
     std::set<std::string> failures_;
     long writes_ = 0;
     std::vector<DrawnBox> draws_;

@@ -33,7 +33,7 @@ class ImageWidget : public QWidget {
 }  // namespace
 
 QtImage::QtImage(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
-    : QtElement(d, scale, new ImageWidget(parent)) {}
+    : ElementOf(d, scale, new ImageWidget(parent)) {}
 
 void QtImage::setPicture(const Picture& p) {
     static_cast<ImageWidget&>(live()).show(p);

@@ -5,13 +5,9 @@
 
 namespace ver2 {
 
-class QtImage : public Image, public QtElement {
+class QtImage : public ElementOf<Image, QtElement> {
   public:
     QtImage(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
-    float getMember(std::string_view n) override { return getGeometry(n); }
-    void setMember(std::string_view n, float v) override { setGeometry(n, v); }
-    float getFontSize() override { return getFont(); }
-    void setFontSize(float points) override { setFont(points); }
     void setPicture(const Picture& picture) override;
     void setVisible(bool visible) override;
 

@@ -62,7 +62,7 @@ QString installedFamily(const QString& wanted) {
 }
 
 QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
-    : QtElement(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
+    : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
       backColor(d.backColor),
       caption(d.caption) {
     LabelWidget& w = widgetOf(live());

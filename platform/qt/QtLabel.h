@@ -7,16 +7,11 @@
 
 namespace ver2 {
 
-class QtLabel : public Label, public QtElement {
+class QtLabel : public ElementOf<Label, QtElement> {
   public:
     QtLabel(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
-    float getMember(std::string_view n) override { return getGeometry(n); }
-    void setMember(std::string_view n, float v) override { setGeometry(n, v); }
-    float getFontSize() override { return getFont(); }
-    void setFontSize(float points) override { setFont(points); }
     const std::string& getCaption() override;
     void setCaption(const std::string& caption) override;
-    float getTop() override { return getGeometry("Top"); }
     bool getVisible() override;
     void setVisible(bool visible) override;
 

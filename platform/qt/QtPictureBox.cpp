@@ -76,7 +76,7 @@ PictureBoxWidget& widgetOf(QWidget& w) {
 }  // namespace
 
 QtPictureBox::QtPictureBox(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
-    : QtElement(d, scale, new PictureBoxWidget(parent, colorOf(d.backColor))),
+    : ElementOf(d, scale, new PictureBoxWidget(parent, colorOf(d.backColor))),
       backColor(d.backColor) {}
 
 int32_t QtPictureBox::getBackColor() {

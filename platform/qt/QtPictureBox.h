@@ -7,18 +7,12 @@
 
 namespace ver2 {
 
-class QtPictureBox : public PictureBox, public QtElement {
+class QtPictureBox : public ElementOf<PictureBox, QtElement> {
   public:
     QtPictureBox(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
-    float getMember(std::string_view n) override { return getGeometry(n); }
-    void setMember(std::string_view n, float v) override { setGeometry(n, v); }
-    float getFontSize() override { return getFont(); }
-    void setFontSize(float points) override { setFont(points); }
     int32_t getBackColor() override;
     void setBackColor(int32_t color) override;
     void setPicture(const Picture& picture) override;
-    float getLeft() override { return getGeometry("Left"); }
-    void setLeft(float twips) override { setGeometry("Left", twips); }
     void drawBox(float x1, float y1, float x2, float y2, int32_t color) override;
 
     int32_t backColor;

@@ -127,7 +127,7 @@ FramedScrollBar& widgetOf(QWidget& w) {
 
 QtScrollBar::QtScrollBar(const ElementDesign& d, const ScrollBarDesign& s, const TwipsScale& scale,
                          const DeliveryGate& gate, QWidget* parent)
-    : QtElement(d, scale, new FramedScrollBar(parent)), ScrollBarState(s), gate_(gate) {
+    : ElementOf(d, scale, new FramedScrollBar(parent)), ScrollBarState(s), gate_(gate) {
     FramedScrollBar& w = widgetOf(live());
     w.setFrame(frameThickness);
     QScrollBar* bar = w.bar();

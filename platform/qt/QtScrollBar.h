@@ -18,15 +18,11 @@ namespace ver2 {
 
 using DeliveryGate = std::function<void(std::function<void()>)>;
 
-class QtScrollBar : public ScrollBarComponent, public QtElement, public ScrollBarState {
+class QtScrollBar : public ElementOf<ScrollBarComponent, QtElement>, public ScrollBarState {
   public:
     QtScrollBar(const ElementDesign& design, const ScrollBarDesign& settings,
                 const TwipsScale& scale, const DeliveryGate& gate, QWidget* parent);
     ~QtScrollBar() override;
-    float getMember(std::string_view n) override { return getGeometry(n); }
-    void setMember(std::string_view n, float v) override { setGeometry(n, v); }
-    float getFontSize() override { return getFont(); }
-    void setFontSize(float points) override { setFont(points); }
     Variant getProperty(int32_t dispid) override;
     void setProperty(int32_t dispid, const Variant& value) override;
     void setNotification(Notification handler) override { notify_ = std::move(handler); }

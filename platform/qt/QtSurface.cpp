@@ -36,15 +36,15 @@ class SurfaceWidget : public QWidget {
 }  // namespace
 
 QtSurface::QtSurface(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
-    : QtElement(d, scale, new SurfaceWidget(parent)) {}
+    : ElementCore(d, scale, new SurfaceWidget(parent)) {}
 
 void QtSurface::setWidth(float twips) {
-    setGeometry("Width", twips);
+    writeMember("Width", twips);
     if (onResized) onResized(pixelRect().size());
 }
 
 void QtSurface::setHeight(float twips) {
-    setGeometry("Height", twips);
+    writeMember("Height", twips);
     if (onResized) onResized(pixelRect().size());
 }
 

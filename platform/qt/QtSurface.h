@@ -7,7 +7,7 @@
 
 namespace ver2 {
 
-class QtSurface : public Surface, public QtElement {
+class QtSurface : public Surface, public ElementCore<QtElement> {
   public:
     QtSurface(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
     void setWidth(float twips) override;
