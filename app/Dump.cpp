@@ -22,7 +22,7 @@ json range(const Array& a, int from, int to) {
     return out;
 }
 
-json geometry(const HeadlessElement& e) {
+json geometry(const ElementState& e) {
     return {{"Left", e.left}, {"Top", e.top}, {"Width", e.width}, {"Height", e.height}};
 }
 

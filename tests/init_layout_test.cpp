@@ -22,7 +22,7 @@ class BildInitLayout : public FakePanelTest {
         symbolsPresent();
     }
 
-    HeadlessElement& element(const Placed& p) {
+    ElementState& element(const Placed& p) {
         const std::string name = p.name;
         if (name == "DiagPic") return pic(p.index);
         if (name == "InfoSym") return sym(p.index);
@@ -31,7 +31,7 @@ class BildInitLayout : public FakePanelTest {
     }
     void expectPlaced(const std::vector<Placed>& table) {
         for (const Placed& p : table) {
-            const HeadlessElement& e = element(p);
+            const ElementState& e = element(p);
             SCOPED_TRACE(std::string(p.name) + "(" + std::to_string(p.index) + ")");
             EXPECT_EQ(e.left, p.left);
             EXPECT_EQ(e.top, p.top);

@@ -59,9 +59,6 @@ class HeadlessHooks {
     const ElementState& state_;
 };
 
-// Every headless element's state, as the dumps and the tests read it.
-using HeadlessElement = ElementState;
-
 class HeadlessSurface : public Surface, public ElementCore<HeadlessHooks> {
   public:
     using ElementCore::ElementCore;
