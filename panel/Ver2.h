@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "panel/ElementArray.h"
-#include "platform/Elements.h"
 #include "platform/Services.h"
 #include "platform/Toolkit.h"
 #include "support/BoundedArray.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Elements.h"
+#include "platform/Element.h"
 #include "platform/Toolkit.h"
 
 namespace ver2 {

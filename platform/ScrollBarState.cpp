@@ -1,7 +1,7 @@
 #include "platform/ScrollBarState.h"
 
-#include "platform/Elements.h"
 #include "platform/Failure.h"
+#include "platform/ScrollBarComponent.h"
 
 namespace ver2 {
 

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Elements.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/PictureBox.h"
+#include "platform/ScrollBarComponent.h"
+#include "platform/Surface.h"
 
 namespace ver2 {
 

@@ -2,7 +2,7 @@
 // Places one child element for the layout chosen by HoleAufloesung.
 #include <cstdint>
 
-#include "platform/Elements.h"
+#include "platform/Element.h"
 #include "platform/Services.h"
 
 namespace ver2 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Elements.h"
+#include "platform/Element.h"
 #include "platform/Failure.h"
 #include "support/Layout.h"
 #include "support/PosObjekt.h"

@@ -1,6 +1,6 @@
 #pragma once
 // An image: its picture at the top-left, no background of its own.
-#include "platform/Elements.h"
+#include "platform/Image.h"
 #include "platform/qt/QtElement.h"
 
 namespace ver2 {

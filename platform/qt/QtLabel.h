@@ -2,7 +2,7 @@
 // A label: its field colour, its caption in the design font (bold; the named family where it is
 // installed, else the closest match with DejaVu Sans as the packaged fallback), left and top
 // aligned and wrapped at word boundaries like the panel's original labels.
-#include "platform/Elements.h"
+#include "platform/Label.h"
 #include "platform/qt/QtElement.h"
 
 namespace ver2 {

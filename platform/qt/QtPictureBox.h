@@ -2,7 +2,7 @@
 // A picture box: its field colour, its picture at the top-left, and the boxes drawn into it,
 // which are kept in a layer of their own above the picture so that a new picture never wipes
 // them (the charge bar stays when the UPS picture changes).
-#include "platform/Elements.h"
+#include "platform/PictureBox.h"
 #include "platform/qt/QtElement.h"
 
 namespace ver2 {

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <functional>
 
-#include "platform/Elements.h"
+#include "platform/ScrollBarComponent.h"
 #include "platform/ScrollBarState.h"
 #include "platform/qt/QtElement.h"
 

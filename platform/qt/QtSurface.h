@@ -2,7 +2,7 @@
 // The control surface: the panel's own area, showing its background picture at the top-left.
 #include <functional>
 
-#include "platform/Elements.h"
+#include "platform/Surface.h"
 #include "platform/qt/QtElement.h"
 
 namespace ver2 {

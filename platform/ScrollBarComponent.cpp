@@ -1,4 +1,4 @@
-#include "platform/Elements.h"
+#include "platform/ScrollBarComponent.h"
 
 #include "platform/Failure.h"
 
