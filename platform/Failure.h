@@ -49,4 +49,12 @@ class Failure : public std::exception {
     throw Failure(number, std::move(description), std::move(source));
 }
 
+// The two failures of every file access, with the runtime's texts.
+[[noreturn]] inline void raiseFileNotFound(std::string source = "Ver2") {
+    raise(err::FileNotFound, "File not found", std::move(source));
+}
+[[noreturn]] inline void raisePathFileAccess(std::string source = "Ver2") {
+    raise(err::PathFileAccess, "Path/File access error", std::move(source));
+}
+
 }  // namespace ver2

@@ -18,21 +18,14 @@ namespace ver2 {
 
 namespace {
 
-[[noreturn]] void raiseMissing() {
-    raise(err::FileNotFound, "File not found", "Ver2");
-}
-[[noreturn]] void raiseAccess() {
-    raise(err::PathFileAccess, "Path/File access error", "Ver2");
-}
-
 constexpr std::size_t kMaxCompared = 16u << 20;  // the profile reader's size cap
 
 // The mapped path of a panel path and its status.
 struct stat statOrRaise(FileSource& source, const std::string& path, std::string& nativePath) {
     struct stat st;
     if (source.stat(path, nativePath, st) == 0) return st;
-    if (errno == ENOENT || errno == ENOTDIR) raiseMissing();
-    raiseAccess();
+    if (errno == ENOENT || errno == ENOTDIR) raiseFileNotFound();
+    raisePathFileAccess();
 }
 
 // The lines of an open file descriptor.
@@ -46,7 +39,7 @@ class FdLineReader : public LineReader {
         for (;;) {
             const ssize_t got = ::read(fd_.get(), buf, n);
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) raiseAccess();
+            if (got < 0) raisePathFileAccess();
             return static_cast<std::size_t>(got);
         }
     }
@@ -166,9 +159,9 @@ std::unique_ptr<TextReader> LinuxFiles::openText(const std::string& path) {
         case OpenResult::Opened:
             return std::make_unique<FdLineReader>(std::move(fd), impl_->cp, st.st_size);
         case OpenResult::Missing:
-            raiseMissing();
+            raiseFileNotFound();
         default:
-            raiseAccess();
+            raisePathFileAccess();
     }
 }
 

@@ -12,8 +12,7 @@ namespace {
 // The file's status; a missing file and a directory are both "File not found", as GetFile says.
 struct stat statFile(const std::string& nativePath) {
     struct stat st;
-    if (::stat(nativePath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        raise(err::FileNotFound, "File not found", "Scripting");
+    if (::stat(nativePath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) raiseFileNotFound("Scripting");
     return st;
 }
 
@@ -36,7 +35,7 @@ class LinuxFileSystemObject : public FileSystemObject {
         std::string nativePath;
         struct stat st;
         if (statNativePath(path, nativePath, st) != 0 || S_ISDIR(st.st_mode))
-            raise(err::FileNotFound, "File not found", "Scripting");
+            raiseFileNotFound("Scripting");
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
 };

@@ -320,7 +320,7 @@ std::optional<std::string> readAll(int fd, off_t size) {
         }
         const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) raise(err::PathFileAccess, "Path/File access error", "Ver2");
+        if (n < 0) raisePathFileAccess();
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
@@ -350,9 +350,9 @@ DecodedPicture decodePictureFile(const std::string& path) {
         case OpenResult::Opened:
             break;
         case OpenResult::Missing:
-            raise(err::FileNotFound, "File not found", "Ver2");
+            raiseFileNotFound();
         default:
-            raise(err::PathFileAccess, "Path/File access error", "Ver2");
+            raisePathFileAccess();
     }
     // A file larger than any picture worth reading is refused without reading it.
     if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) invalid();

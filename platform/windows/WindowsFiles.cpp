@@ -11,17 +11,11 @@ namespace ver2 {
 
 namespace {
 
-[[noreturn]] void raiseMissing() {
-    raise(err::FileNotFound, "File not found", "Ver2");
-}
-[[noreturn]] void raiseAccess() {
-    raise(err::PathFileAccess, "Path/File access error", "Ver2");
-}
 [[noreturn]] void raiseLastError() {
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
-        raiseMissing();
-    raiseAccess();
+        raiseFileNotFound();
+    raisePathFileAccess();
 }
 
 // The lines of an open file handle; closes it when done.
@@ -36,7 +30,7 @@ class HandleLineReader : public LineReader {
   protected:
     std::size_t readSome(char* buf, std::size_t n) override {
         DWORD got = 0;
-        if (!ReadFile(h_, buf, static_cast<DWORD>(n), &got, nullptr)) raiseAccess();
+        if (!ReadFile(h_, buf, static_cast<DWORD>(n), &got, nullptr)) raisePathFileAccess();
         return got;
     }
 
@@ -82,7 +76,7 @@ std::unique_ptr<TextReader> WindowsFiles::openText(const std::string& path) {
     LARGE_INTEGER size;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
         CloseHandle(h);
-        raiseAccess();
+        raisePathFileAccess();
     }
     return std::make_unique<HandleLineReader>(h, cp_, static_cast<uint64_t>(size.QuadPart));
 }

@@ -27,13 +27,11 @@ DecodedPicture decodePictureFile(const std::string& path) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (f.h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
-            raise(err::FileNotFound, "File not found", "Ver2");
-        raise(err::PathFileAccess, "Path/File access error", "Ver2");
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) raiseFileNotFound();
+        raisePathFileAccess();
     }
     LARGE_INTEGER size;
-    if (GetFileType(f.h) != FILE_TYPE_DISK || !GetFileSizeEx(f.h, &size))
-        raise(err::PathFileAccess, "Path/File access error", "Ver2");
+    if (GetFileType(f.h) != FILE_TYPE_DISK || !GetFileSizeEx(f.h, &size)) raisePathFileAccess();
     if (static_cast<uint64_t>(size.QuadPart) > maxPictureFileBytes())
         raise(err::InvalidPicture, "Invalid picture", "Ver2");
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -42,7 +40,7 @@ DecodedPicture decodePictureFile(const std::string& path) {
         DWORD got = 0;
         if (!ReadFile(f.h, bytes.data() + used, static_cast<DWORD>(bytes.size() - used), &got,
                       nullptr))
-            raise(err::PathFileAccess, "Path/File access error", "Ver2");
+            raisePathFileAccess();
         if (got == 0) break;  // shorter than it was: decode what is there
         used += got;
     }

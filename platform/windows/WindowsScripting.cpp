@@ -51,8 +51,7 @@ struct Bstr {
     if (info.bstrSource) SysFreeString(info.bstrSource);
     if (info.bstrDescription) SysFreeString(info.bstrDescription);
     if (info.bstrHelpFile) SysFreeString(info.bstrHelpFile);
-    if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        raise(err::FileNotFound, "File not found", "Scripting");
+    if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) raiseFileNotFound("Scripting");
     if (code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
         raise(err::PathNotFound, "Path not found", "Scripting");
     if (HRESULT_FACILITY(code) == FACILITY_CONTROL) {
@@ -126,8 +125,7 @@ class WindowsFileSystemObject : public FileSystemObject {
         Variant result;
         const std::wstring wpath = widen(path);
         invoke(fso_.get(), L"GetFile", DISPATCH_METHOD, &wpath, result.v);
-        if (result.v.vt != VT_DISPATCH || !result.v.pdispVal)
-            raise(err::FileNotFound, "File not found", "Scripting");
+        if (result.v.vt != VT_DISPATCH || !result.v.pdispVal) raiseFileNotFound("Scripting");
         result.v.pdispVal->AddRef();
         return std::make_unique<WindowsScriptFile>(Dispatch(result.v.pdispVal));
     }

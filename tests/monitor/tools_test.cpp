@@ -17,6 +17,7 @@ namespace ver2::monitor {
 namespace {
 
 using namespace std::chrono_literals;
+using ver2::test::entryNames;
 using ver2::test::ScopedEnv;
 using ver2::test::shellQuoted;
 using ver2::test::TempDir;
@@ -145,14 +146,6 @@ TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps
     for (std::string line; std::getline(in, line);) calls.push_back(line);
     // Twice, only for sda (loop0 has no device), and never with a plain wake-up query.
     EXPECT_EQ(calls, std::vector<std::string>(2, "--json -n standby -H /dev/sda"));
-}
-
-std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A script on PATH standing in for a tool; `body` is shell.
@@ -294,7 +287,7 @@ TEST_F(SmartPasses, TheHelpersFilesStandInForSmartctlAndAnOldFileIsNoAnswer) {
         shellQuoted(VER2_SOURCE_DIR "/monitor/ver2-smart") + " " + shellQuoted(answers.string()) +
         " " + shellQuoted((dir.path() / "sys").string());
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(entries(answers), (std::vector<std::string>{"sda.json", "sdb.json"}));
+    EXPECT_EQ(entryNames(answers), (std::vector<std::string>{"sda.json", "sdb.json"}));
 
     config.smartDir = answers.string();
     fakeTool(dir, "smartctl", "exit 1\n");  // not run by the monitor in this mode

@@ -13,16 +13,9 @@ namespace {
 
 using ver2::test::slurp;
 
+using ver2::test::entryNames;
 using ver2::test::ScopedEnv;
 using ver2::test::TempDir;
-
-std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(Encoding, NonAsciiTextIsWrittenAsSingleWindows1252Bytes) {
     const CodePage cp1252(knownCodePage("WINDOWS-1252"));
@@ -132,7 +125,7 @@ TEST_F(AtomicWrite, LeavesOnlyTheFileAndNoTemporaryName) {
     ASSERT_EQ(writeAtomically(file, "one\n"), "");
     ASSERT_EQ(writeAtomically(file, "two\n"), "");
     EXPECT_EQ(slurp(file), "two\n");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{kValuesFileName});
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{kValuesFileName});
 }
 
 TEST_F(AtomicWrite, AReaderWithTheOldFileOpenKeepsReadingTheWholeOldContent) {
@@ -155,7 +148,7 @@ TEST_F(AtomicWrite, AFailedReplaceKeepsTheOldStateAndRemovesTheTemporaryFile) {
     std::filesystem::create_directories(file / "in-the-way");  // the rename cannot succeed
     const std::string error = writeAtomically(file, "new\n");
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{kValuesFileName});
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{kValuesFileName});
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
@@ -163,7 +156,7 @@ TEST_F(AtomicWrite, TemporaryFilesOfAKilledRunAreRemovedAndNothingElse) {
     dir.write(std::string(".") + kValuesFileName + ".a1B2c3", "half a fi");
     dir.write("other.ini", "x");
     removeLeftovers(file);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"other.ini"});
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"other.ini"});
 }
 
 TEST_F(AtomicWrite, AMissingDirectoryIsAnErrorNotACrash) {
@@ -237,7 +230,7 @@ TEST(OutputDirectory, ASecondWriterIsRefusedAndWritesFollowTheDirectoryNotItsNam
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", out);
     ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
     EXPECT_EQ(slurp(dir.path() / "moved" / kValuesFileName), "x\n");
-    EXPECT_TRUE(entries(dir.path() / "elsewhere").empty());
+    EXPECT_TRUE(entryNames(dir.path() / "elsewhere").empty());
     const auto stamp = first.stamp(kValuesFileName);
     ASSERT_TRUE(stamp);
     ASSERT_EQ(first.write(kValuesFileName, "x\n"), "");
