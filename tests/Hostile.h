@@ -89,14 +89,17 @@ inline void removeHostile(const std::filesystem::path& p) {
 }
 
 // Runs `call` and fails the test (ending the process: a hung call cannot be taken back) when
-// it has not returned within a generous bound. This catches a hang, it measures no speed.
+// it has not returned within a generous bound. This catches a hang, it measures no speed: the
+// bound is far above what the call needs on one loaded processor under the sanitizers (a
+// call of half a second took over 5 s on one core beside the rest of the suite).
 inline void withinHangGuard(const std::string& what, const std::function<void()>& call) {
+    constexpr int kBoundSeconds = 120;
     auto done = std::async(std::launch::async, call);
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+    if (done.wait_for(std::chrono::seconds(kBoundSeconds)) == std::future_status::ready) {
         done.get();
         return;
     }
-    std::fprintf(stderr, "HANG: %s did not return within 5 s\n", what.c_str());
+    std::fprintf(stderr, "HANG: %s did not return within %d s\n", what.c_str(), kBoundSeconds);
     std::fflush(stderr);
     std::_Exit(1);
 }
