@@ -180,7 +180,9 @@ writes_build='^(install_staged_|package_)'
 # Runs one variation; prints why when it cannot be made on this machine.
 run_variation() {
   local name=$1 log="$vary_logs/$1.log"
-  local ctest_cmd=(ctest --test-dir "$root/$build_dir" --output-on-failure -j "$jobs")
+  # Tests labelled "heavy" (real servers and whole installations that take minutes) run once, in
+  # the normal build's part, not again under every variation.
+  local ctest_cmd=(ctest --test-dir "$root/$build_dir" --output-on-failure -j "$jobs" -LE heavy)
   local cpus
   mapfile -t cpus < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
     awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }')
@@ -263,7 +265,7 @@ avx512f avx512bw avx512cd avx512dq avx512vl avx512ifma avx512vbmi avx512vbmi2" "
         run_suite "vary $name (without $writes_build)" "$log" 0 \
           setpriv --reuid=nobody --regid=nogroup --clear-groups \
           env -u XDG_RUNTIME_DIR HOME="$as_nobody/home" TMPDIR="$as_nobody/tmp" \
-          ctest --test-dir "$as_nobody" --output-on-failure -j "$jobs" -E "$writes_build"
+          ctest --test-dir "$as_nobody" --output-on-failure -j "$jobs" -LE heavy -E "$writes_build"
       fi
       ;;
   esac
