@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/quick/QuickLabel.h"
+
+#include "platform/quick/QuickLabelItem.h"
+
+namespace ver2 {
+
+namespace {
+
+QuickLabelItem& itemOf(QQuickItem& i) {
+    return static_cast<QuickLabelItem&>(i);
+}
+
+QFont designFont(const QString& family, bool bold, int pixels) {
+    QFont f(family);
+    f.setBold(bold);
+    f.setPixelSize(pixels);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+}  // namespace
+
+QuickLabel::QuickLabel(const ElementDesign& d, const QuickScale& scale, QQuickItem* parent)
+    : ElementOf(d, scale, new QuickLabelItem(parent, quickColorOf(d.backColor))),
+      backColor(d.backColor),
+      caption(d.caption) {
+    QuickLabelItem& i = itemOf(live());
+    const QString family = quickInstalledFamily(QString::fromUtf8(d.fontName));
+    i.setTextFont(designFont(family, d.fontBold, hasFont ? fontPixels() : 12));
+    i.setText(QString::fromStdString(caption));
+}
+
+const std::string& QuickLabel::getCaption() {
+    live();
+    return caption;
+}
+
+void QuickLabel::setCaption(const std::string& c) {
+    itemOf(live()).setText(QString::fromStdString(c));
+    caption = c;
+}
+
+bool QuickLabel::getVisible() {
+    live();
+    return visible;
+}
+
+void QuickLabel::setVisible(bool v) {
+    live().setVisible(v);
+    visible = v;
+}
+
+void QuickLabel::fontChanged() {
+    QuickLabelItem& i = itemOf(live());
+    QFont f = i.textFont();
+    f.setPixelSize(fontPixels());
+    i.setTextFont(f);
+}
+
+}  // namespace ver2

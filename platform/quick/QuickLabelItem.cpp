@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/quick/QuickLabelItem.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace ver2 {
+
+QString quickInstalledFamily(const QString& wanted) {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& name : {wanted, QStringLiteral("DejaVu Sans")})
+        for (const QString& f : families)
+            if (f.compare(name, Qt::CaseInsensitive) == 0) return f;
+    return wanted;
+}
+
+QuickLabelItem::QuickLabelItem(QQuickItem* parent, QColor back)
+    : QQuickPaintedItem(parent), back_(back) {
+    setOpaquePainting(true);
+    setFillColor(back);
+}
+
+void QuickLabelItem::setText(const QString& t) {
+    if (t == text_) return;
+    text_ = t;
+    update();
+    Q_EMIT textChanged();
+}
+
+void QuickLabelItem::setTextFont(const QFont& f) {
+    if (f == font_) return;
+    font_ = f;
+    update();
+}
+
+void QuickLabelItem::paint(QPainter* painter) {
+    if (text_.isEmpty()) return;
+    painter->setPen(Qt::black);
+    painter->setFont(font_);
+    painter->drawText(QRectF(0, 0, width(), height()),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+}
+
+}  // namespace ver2

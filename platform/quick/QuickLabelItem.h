@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// The item behind a label: painted into a texture of its own, repainted only when its text or
+// font changed.
+#include <QFont>
+#include <QQuickPaintedItem>
+
+namespace ver2 {
+
+class QuickLabelItem : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(QColor color READ color CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+
+  public:
+    QuickLabelItem(QQuickItem* parent, QColor back);
+    QString text() const { return text_; }
+    QColor color() const { return back_; }
+    QString fontFamily() const { return font_.family(); }
+    void setText(const QString& text);
+    void setTextFont(const QFont& font);
+    const QFont& textFont() const { return font_; }
+    void paint(QPainter* painter) override;
+
+  Q_SIGNALS:
+    void textChanged();
+
+  private:
+    QColor back_;
+    QString text_;
+    QFont font_;
+};
+
+// The installed family closest to the wanted one: the family itself, else DejaVu Sans, else
+// whatever the platform substitutes.
+QString quickInstalledFamily(const QString& wanted);
+
+}  // namespace ver2
