@@ -105,7 +105,8 @@ set(CPACK_COMPONENT_DESIGNER_DESCRIPTION "Ver2 diagnostics panel in Qt Designer'
 set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-ver2)
 set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
 # The report box is a QtQuick.Window; the plugin's libraries come from dpkg-shlibdeps.
-set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-window")
+set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript")
 set(CPACK_COMPONENT_QML_DESCRIPTION "Ver2 diagnostics panel for Qt Quick - QML module
  The QML module Ver2 with the type Ver2Panel, the Ver2 diagnostics panel as a
  Qt Quick item that a QML operator screen (a touch panel PC, for example)

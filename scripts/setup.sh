@@ -17,7 +17,8 @@ packages=(
   clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
   qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qttest qml6-module-qtquick
-  qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-models
+  qml6-module-qtqml-workerscript
   time
   tzdata locales util-linux
   systemd

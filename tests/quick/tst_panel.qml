@@ -233,39 +233,43 @@ Item {
             compare(p.temp, 7)
         }
 
+        // undefined is refused by the engine (an error for an assignment, a warning for a
+        // binding); null is the type's empty value and reaches the panel like any other.
         function test_undefined_and_null_for_the_other_properties_data() {
             return [
-                {tag: "verzeichnis undefined", name: "verzeichnis", value: undefined},
-                {tag: "verzeichnis null", name: "verzeichnis", value: null},
-                {tag: "bildInit undefined", name: "bildInit", value: undefined},
-                {tag: "bildInit null", name: "bildInit", value: null},
-                {tag: "bildShow undefined", name: "bildShow", value: undefined},
-                {tag: "bildShow null", name: "bildShow", value: null},
+                {tag: "verzeichnis undefined", name: "verzeichnis", value: undefined, after: Paths.base},
+                {tag: "verzeichnis null", name: "verzeichnis", value: null, after: ""},
+                {tag: "bildInit undefined", name: "bildInit", value: undefined, after: false},
+                {tag: "bildInit null", name: "bildInit", value: null, after: false},
+                {tag: "bildShow undefined", name: "bildShow", value: undefined, after: false},
+                {tag: "bildShow null", name: "bildShow", value: null, after: false, reports: true},
             ]
         }
         function test_undefined_and_null_for_the_other_properties(row) {
             const p = createTemporaryObject(quiet, root)
             const reports = collect(p)
             p.verzeichnis = Paths.base
-            let refused = false
+            let refused = ""
             try {
                 p[row.name] = row.value
             } catch (e) {
-                refused = true   // the engine refuses a value the property's type cannot take
+                refused = String(e)
             }
-            // Either refused, or taken as the type's empty value and handed to the panel.
-            if (refused)
-                compare(p.verzeichnis, Paths.base)
-            else if (row.name === "verzeichnis")
-                compare(p.verzeichnis, "")
+            if (row.value === undefined)
+                verify(refused.indexOf("Cannot assign [undefined]") >= 0, refused)
             else
-                compare(p[row.name], false)
+                compare(refused, "")
+            compare(p[row.name], row.after)
+            // null runs the property's work: bildShow before any bildInit reports the picture
+            // name without the layout width, as any other value would.
+            if (!row.reports)
+                compare(reports, [])
+            for (const r of reports) verify(r.startsWith("Number:"), r)
             // The panel goes on working.
             p.verzeichnis = Paths.base
             p.bildInit = true
             p.datenLesen()
             compare(item(p, "InfoText1").text, "Service interval of the fans reached")
-            for (const r of reports) verify(r.startsWith("Number:"), r)
         }
 
         function test_a_base_without_separator_is_reported_by_the_panel() {
