@@ -23,10 +23,11 @@
 // dialog window with one OK button, and host calls and scroll moves that arrive while it is open
 // are held back and carried out once it is closed; modalReports: false leaves the reports to the
 // signal. The item sizes itself (implicitWidth, implicitHeight) to the panel's layout.
+#include <QtQml/qqmlregistration.h>
+
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,7 @@ class Ver2Panel : public QQuickItem {
     // A whole number in -32768..32767; anything else is refused with a warning and the value
     // stays (a number with a fraction is rounded to the nearest, halves to even).
     Q_PROPERTY(QVariant temp READ temp WRITE setTemp NOTIFY tempChanged)
-    Q_PROPERTY(
-        bool modalReports READ modalReports WRITE setModalReports NOTIFY modalReportsChanged)
+    Q_PROPERTY(bool modalReports READ modalReports WRITE setModalReports NOTIFY modalReportsChanged)
 
   public:
     explicit Ver2Panel(QQuickItem* parent = nullptr);

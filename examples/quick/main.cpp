@@ -36,11 +36,14 @@ int main(int argc, char** argv) {
     if (!screenshot.isEmpty()) {
         // The first frame holds the panel after its first refresh.
         bool saved = false;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-            saved = window->grabWindow().save(screenshot, "PNG");
-            std::printf("%s\n", qUtf8Printable(screenshot));
-            QGuiApplication::quit();
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [&] {
+                saved = window->grabWindow().save(screenshot, "PNG");
+                std::printf("%s\n", qUtf8Printable(screenshot));
+                QGuiApplication::quit();
+            },
+            Qt::QueuedConnection);
         QGuiApplication::exec();
         return saved ? 0 : 1;
     }

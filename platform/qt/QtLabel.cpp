@@ -1,8 +1,11 @@
 #include "platform/qt/QtLabel.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
+#include <mutex>
 
 namespace ver2 {
 
@@ -43,36 +46,42 @@ LabelWidget& widgetOf(QWidget& w) {
     return static_cast<LabelWidget&>(w);
 }
 
+// The design family, else the packaged fallback; which of them is installed is settled when the
+// label is first painted, so building the panel does not wait for the font database.
 QFont designFont(const QString& family, bool bold, int pixels) {
-    QFont f(family);
+    QFont f;
+    f.setFamilies({family, QStringLiteral("DejaVu Sans")});
     f.setBold(bold);
     f.setPixelSize(pixels);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }
 
-}  // namespace
-
-QString installedFamily(const QString& wanted) {
-    const QStringList families = QFontDatabase::families();
-    for (const QString& name : {wanted, QStringLiteral("DejaVu Sans")})
-        for (const QString& f : families)
-            if (f.compare(name, Qt::CaseInsensitive) == 0) return f;
-    return wanted;
+// Loading the font database (fontconfig reads its configuration and caches) is the largest single
+// cost of a panel's start; it starts on a worker at the first label, in parallel with the
+// picture decoding and the first refresh, and the first paint finds it ready. The database
+// serialises its users, so the paint waits only for what is left of the loading.
+void startLoadingFonts() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { QThreadPool::globalInstance()->start([] { QFontDatabase::families(); }); });
 }
+
+}  // namespace
 
 QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
     : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
       backColor(d.backColor),
       caption(d.caption) {
+    startLoadingFonts();
     LabelWidget& w = widgetOf(live());
-    const QString family = installedFamily(QString::fromUtf8(d.fontName));
-    w.setTextFont(designFont(family, d.fontBold, hasFont ? fontPixels() : 12));
+    w.setTextFont(
+        designFont(QString::fromUtf8(d.fontName), d.fontBold, hasFont ? fontPixels() : 12));
     w.setText(QString::fromStdString(caption));
 }
 
 QString QtLabel::fontFamily() const {
-    return live().font().family();
+    return QFontInfo(live().font()).family();
 }
 
 const std::string& QtLabel::getCaption() {

@@ -7,7 +7,8 @@
 namespace ver2 {
 
 QString quickInstalledFamily(const QString& wanted) {
-    const QStringList families = QFontDatabase::families();
+    // Asked once: every call builds the whole list anew.
+    static const QStringList families = QFontDatabase::families();
     for (const QString& name : {wanted, QStringLiteral("DejaVu Sans")})
         for (const QString& f : families)
             if (f.compare(name, Qt::CaseInsensitive) == 0) return f;

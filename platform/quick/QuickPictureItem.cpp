@@ -22,8 +22,8 @@ struct PictureNode : QSGNode {
 
 // Puts an image into `node` as a texture, cut to the item's size, or removes the node when the
 // image is empty. The texture is the node's own.
-void showImage(PictureNode* root, QSGSimpleTextureNode*& node, QSGNode* before,
-               const QImage& image, QSizeF size, QQuickWindow* window) {
+void showImage(PictureNode* root, QSGSimpleTextureNode*& node, QSGNode* before, const QImage& image,
+               QSizeF size, QQuickWindow* window) {
     const QSizeF shown(std::min<qreal>(size.width(), image.width()),
                        std::min<qreal>(size.height(), image.height()));
     if (image.isNull() || shown.isEmpty() || window == nullptr) {
@@ -127,7 +127,8 @@ QSGNode* QuickPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (pictureDirty_)
         showImage(root, root->picture, root->back, quickImageOf(picture_), size, window());
     if (layerDirty_)
-        showImage(root, root->layer, root->picture ? static_cast<QSGNode*>(root->picture) : root->back, layer_, size,
+        showImage(root, root->layer,
+                  root->picture ? static_cast<QSGNode*>(root->picture) : root->back, layer_, size,
                   window());
     backDirty_ = pictureDirty_ = layerDirty_ = false;
     return root;
