@@ -107,6 +107,7 @@ void QuickPictureItem::geometryChange(const QRectF& now, const QRectF& before) {
 }
 
 QSGNode* QuickPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    ++nodeUpdates_;
     auto* root = static_cast<PictureNode*>(old);
     const QSizeF size = this->size();
     if (root == nullptr) {

@@ -20,11 +20,14 @@ class QuickPictureItem : public QQuickItem {
     Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     // Whether a picture with pixels is shown.
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
+    // How often the scene asked the item for its nodes: once per frame in which it changed.
+    Q_PROPERTY(int nodeUpdates READ nodeUpdates)
 
   public:
     QuickPictureItem(QQuickItem* parent, std::optional<QColor> back);
     QColor color() const { return back_.value_or(QColor(Qt::transparent)); }
     bool hasPicture() const;
+    int nodeUpdates() const { return nodeUpdates_; }
     void setBack(QColor color);
     void setPicture(const Picture& picture);
     // Fills the pixel rectangle in the drawing layer; pixels outside the item are dropped.
@@ -43,6 +46,7 @@ class QuickPictureItem : public QQuickItem {
     Picture picture_;
     QImage layer_;
     bool backDirty_ = true, pictureDirty_ = true, layerDirty_ = false;
+    int nodeUpdates_ = 0;
 };
 
 }  // namespace ver2

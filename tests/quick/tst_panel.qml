@@ -144,6 +144,44 @@ Item {
             compare(reports, [])
         }
 
+        function test_a_refresh_that_changes_one_status_updates_only_that_box() {
+            const p = createTemporaryObject(quiet, root)
+            initialised(p)
+            p.temp = 1
+            p.datenLesen()
+            waitForRendering(p)
+            const before = []
+            for (let i = 1; i <= 7; ++i) before.push(item(p, "DiagPic" + i).nodeUpdates)
+            verify(before[0] > 0, "the boxes were drawn")
+            // Only the fans turn red; the messages stay as they were.
+            writeValues(values([3, 1, 1, 1, 2, 1, 80],
+                               ["3Monitoring started", "4Service interval of the fans reached"]))
+            p.datenLesen()
+            compare(String(item(p, "DiagPic2").color), "#ff0000")
+            waitForRendering(p)
+            for (let i = 1; i <= 7; ++i)
+                compare(item(p, "DiagPic" + i).nodeUpdates - before[i - 1], i === 2 ? 1 : 0,
+                        "DiagPic" + i)
+        }
+
+        function test_the_mouse_on_the_scroll_bar_moves_it_by_a_line_and_a_page() {
+            const messages = []
+            for (let n = 1; n <= 30; ++n) messages.push("3Message number " + n)
+            writeValues(values([1, 1, 1, 1, 1, 1, 100], messages))
+            const p = createTemporaryObject(quiet, root)
+            initialised(p)
+            p.datenLesen()
+            const bar = item(p, "ScrollBar")
+            compare(bar.visible, true)
+            mouseClick(bar, bar.width / 2, bar.height - 8)   // the lower arrow
+            compare(bar.value, 2)
+            mouseClick(bar, bar.width / 2, bar.height - bar.width - 4)   // the groove below
+            compare(bar.value, 10)
+            mouseClick(bar, bar.width / 2, 8)   // the upper arrow
+            compare(bar.value, 9)
+            compare(item(p, "InfoText1").text, "Message number 22")
+        }
+
         function test_a_touch_drag_over_the_rows_moves_the_scroll_bar() {
             const messages = []
             for (let n = 1; n <= 20; ++n) messages.push("3Message number " + n)
