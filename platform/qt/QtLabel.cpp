@@ -1,11 +1,8 @@
 #include "platform/qt/QtLabel.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
-#include <mutex>
 
 namespace ver2 {
 
@@ -57,23 +54,12 @@ QFont designFont(const QString& family, bool bold, int pixels) {
     return f;
 }
 
-// Loading the font database (fontconfig reads its configuration and caches) is the largest single
-// cost of a panel's start; it starts on a worker at the first label, in parallel with the
-// picture decoding and the first refresh, and the first paint finds it ready. The database
-// serialises its users, so the paint waits only for what is left of the loading.
-void startLoadingFonts() {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { QThreadPool::globalInstance()->start([] { QFontDatabase::families(); }); });
-}
-
 }  // namespace
 
 QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
     : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
       backColor(d.backColor),
       caption(d.caption) {
-    startLoadingFonts();
     LabelWidget& w = widgetOf(live());
     w.setTextFont(
         designFont(QString::fromUtf8(d.fontName), d.fontBold, hasFont ? fontPixels() : 12));
