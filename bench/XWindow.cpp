@@ -105,6 +105,8 @@ std::optional<FrameTimes> timeToFinalFrame(const std::string& display,
     const auto t0 = SteadyClock::now();
     start();
     std::optional<FrameTimes> result;
+    // Toolkits map small helper windows too (and a message box would be one): the frame that
+    // counts is that of a window of a real size.
     std::vector<xcb_window_t> windows;
     xcb_window_t shown = 0;
     uint64_t last = 0;
@@ -145,39 +147,10 @@ std::optional<FrameTimes> timeToFinalFrame(const std::string& display,
 std::optional<std::chrono::nanoseconds> timeToFirstFrame(const std::string& display,
                                                          const std::function<void()>& start,
                                                          std::chrono::seconds timeout) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return std::nullopt;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the mask is set
-
-    const auto t0 = SteadyClock::now();
-    start();
-    std::optional<std::chrono::nanoseconds> result;
-    // Toolkits map small helper windows too (and a message box would be one): the frame that
-    // counts is that of a window of a real size.
-    std::vector<xcb_window_t> windows;
-    while (!result && SteadyClock::now() - t0 < timeout) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY)
-                windows.push_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
-            std::free(e);
-        }
-        if (xcb_connection_has_error(c)) break;
-        for (const xcb_window_t w : windows) {
-            if (drawn(c, w)) {
-                result = SteadyClock::now() - t0;
-                break;
-            }
-        }
-        if (!result) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    xcb_disconnect(c);
-    return result;
+    // No quiet time: the watch ends at the first frame.
+    const auto t = timeToFinalFrame(display, start, timeout, std::chrono::milliseconds(0));
+    if (!t) return std::nullopt;
+    return t->first;
 }
 
 }  // namespace ver2::bench

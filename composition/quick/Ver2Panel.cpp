@@ -22,9 +22,9 @@ namespace {
 const QUrl kReportBox(QStringLiteral("qrc:/ver2/quick/ReportBox.qml"));
 
 // The screen's scale, or the default one when the screen cannot say.
-QuickScale scaleOf(Screen& screen) {
-    QuickScale scale{};
-    Guard::attempt([&] { scale = QuickScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
+TwipsScale scaleOf(Screen& screen) {
+    TwipsScale scale{};
+    Guard::attempt([&] { scale = TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
     return scale;
 }
 

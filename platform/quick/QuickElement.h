@@ -10,15 +10,9 @@
 #include <string_view>
 
 #include "platform/ElementState.h"
+#include "platform/qtgui/TwipsScale.h"
 
 namespace ver2 {
-
-// Twips per pixel of the screen the elements are shown on.
-struct QuickScale {
-    float x = 15, y = 15;
-    int toPixelsX(float twips) const;
-    int toPixelsY(float twips) const;
-};
 
 class QuickElement {
   public:
@@ -33,7 +27,7 @@ class QuickElement {
   protected:
     // Places the item where the state says; the item is named after the element ("DiagPic3",
     // "BatterieProz") so hosts and tests find it with findChild.
-    QuickElement(const ElementState& state, const QuickScale& scale, QQuickItem* item);
+    QuickElement(const ElementState& state, const TwipsScale& scale, QQuickItem* item);
     int fontPixels() const;        // the font size in pixels at this scale
     QQuickItem& live() const;      // the item; throws Failure 424 once it is gone
     virtual void fontChanged() {}  // the element's font size changed
@@ -42,14 +36,11 @@ class QuickElement {
     void beforeStore() { live(); }
     void afterStore(ElementState::Member member, bool changed);
 
-    const QuickScale& scale_;
+    const TwipsScale& scale_;
 
   private:
     const ElementState& state_;
     QPointer<QQuickItem> item_;
 };
-
-// 0x00BBGGRR to a Qt colour; the top byte is ignored.
-QColor quickColorOf(int32_t bgr);
 
 }  // namespace ver2

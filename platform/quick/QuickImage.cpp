@@ -5,7 +5,7 @@
 
 namespace ver2 {
 
-QuickImage::QuickImage(const ElementDesign& d, const QuickScale& scale, QQuickItem* parent)
+QuickImage::QuickImage(const ElementDesign& d, const TwipsScale& scale, QQuickItem* parent)
     : ElementOf(d, scale, new QuickPictureItem(parent, std::nullopt)) {}
 
 void QuickImage::setPicture(const Picture& p) {

@@ -8,7 +8,7 @@ namespace ver2 {
 
 class QuickImage : public ElementOf<Image, QuickElement> {
   public:
-    QuickImage(const ElementDesign& design, const QuickScale& scale, QQuickItem* parent);
+    QuickImage(const ElementDesign& design, const TwipsScale& scale, QQuickItem* parent);
     void setPicture(const Picture& picture) override;
     void setVisible(bool visible) override;
 

@@ -21,8 +21,8 @@ QFont designFont(const QString& family, bool bold, int pixels) {
 
 }  // namespace
 
-QuickLabel::QuickLabel(const ElementDesign& d, const QuickScale& scale, QQuickItem* parent)
-    : ElementOf(d, scale, new QuickLabelItem(parent, quickColorOf(d.backColor))),
+QuickLabel::QuickLabel(const ElementDesign& d, const TwipsScale& scale, QQuickItem* parent)
+    : ElementOf(d, scale, new QuickLabelItem(parent, colorOf(d.backColor))),
       backColor(d.backColor),
       caption(d.caption) {
     QuickLabelItem& i = itemOf(live());

@@ -10,7 +10,7 @@ namespace ver2 {
 
 class QuickLabel : public ElementOf<Label, QuickElement> {
   public:
-    QuickLabel(const ElementDesign& design, const QuickScale& scale, QQuickItem* parent);
+    QuickLabel(const ElementDesign& design, const TwipsScale& scale, QQuickItem* parent);
     const std::string& getCaption() override;
     void setCaption(const std::string& caption) override;
     bool getVisible() override;

@@ -15,9 +15,9 @@ QuickPictureItem& itemOf(QQuickItem& i) {
 }
 }  // namespace
 
-QuickPictureBox::QuickPictureBox(const ElementDesign& d, const QuickScale& scale,
+QuickPictureBox::QuickPictureBox(const ElementDesign& d, const TwipsScale& scale,
                                  QQuickItem* parent)
-    : ElementOf(d, scale, new QuickPictureItem(parent, quickColorOf(d.backColor))),
+    : ElementOf(d, scale, new QuickPictureItem(parent, colorOf(d.backColor))),
       backColor(d.backColor) {}
 
 int32_t QuickPictureBox::getBackColor() {
@@ -26,7 +26,7 @@ int32_t QuickPictureBox::getBackColor() {
 }
 
 void QuickPictureBox::setBackColor(int32_t color) {
-    itemOf(live()).setBack(quickColorOf(color));
+    itemOf(live()).setBack(colorOf(color));
     backColor = color;
 }
 
@@ -43,7 +43,7 @@ void QuickPictureBox::drawBox(float x1, float y1, float x2, float y2, int32_t co
     // L / twips-per-pixel pixels.
     const int px1 = scale_.toPixelsX(std::min(x1, x2)), px2 = scale_.toPixelsX(std::max(x1, x2));
     const int py1 = scale_.toPixelsY(std::min(y1, y2)), py2 = scale_.toPixelsY(std::max(y1, y2));
-    i.fill(QRect(QPoint(px1, py1), QPoint(px2 - 1, py2 - 1)), quickColorOf(color));
+    i.fill(QRect(QPoint(px1, py1), QPoint(px2 - 1, py2 - 1)), colorOf(color));
 }
 
 }  // namespace ver2

@@ -10,7 +10,7 @@ namespace ver2 {
 
 class QuickPictureBox : public ElementOf<PictureBox, QuickElement> {
   public:
-    QuickPictureBox(const ElementDesign& design, const QuickScale& scale, QQuickItem* parent);
+    QuickPictureBox(const ElementDesign& design, const TwipsScale& scale, QQuickItem* parent);
     int32_t getBackColor() override;
     void setBackColor(int32_t color) override;
     void setPicture(const Picture& picture) override;

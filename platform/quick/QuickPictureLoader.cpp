@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/quick/QuickPictureLoader.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/linux/PictureDecoder.h"
+#include "platform/qtgui/PictureImage.h"
 
 namespace ver2 {
 
@@ -14,31 +12,11 @@ const QImage& quickImageOf(const Picture& picture) {
     return quick ? quick->image : none;
 }
 
-namespace {
-
-// The decoded pixels themselves, without a copy: an opaque picture (every BMP without alpha, a
-// GIF without a transparent pixel) as RGB32, which needs no conversion and draws as a plain
-// copy; one with transparency converted once to the premultiplied form.
-QImage pixelsOf(DecodedPicture&& decoded) {
-    auto* pixels = new std::vector<uint32_t>(std::move(decoded.pixels));
-    const bool opaque =
-        std::all_of(pixels->begin(), pixels->end(), [](uint32_t p) { return p >> 24 == 0xFF; });
-    QImage image(
-        reinterpret_cast<uchar*>(pixels->data()), decoded.width, decoded.height,
-        static_cast<qsizetype>(decoded.width) * 4,
-        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32,
-        [](void* p) { delete static_cast<std::vector<uint32_t>*>(p); }, pixels);
-    if (!opaque) image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
-}  // namespace
-
 // The shared decoder decides what is a picture and gives the pixels, so this backend accepts
 // and refuses exactly the files the other ones do.
 Picture QuickPictureLoader::load(const std::string& path) {
     if (path.empty()) return std::make_shared<QuickPicture>(path, QImage());
-    return std::make_shared<QuickPicture>(path, pixelsOf(decodePictureFile(path)));
+    return std::make_shared<QuickPicture>(path, imageOf(decodePictureFile(path)));
 }
 
 }  // namespace ver2

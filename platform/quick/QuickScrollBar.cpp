@@ -14,7 +14,7 @@ QuickScrollBarItem& itemOf(QQuickItem& i) {
 }  // namespace
 
 QuickScrollBar::QuickScrollBar(const ElementDesign& d, const ScrollBarDesign& s,
-                               const QuickScale& scale, const QuickDeliveryGate& gate,
+                               const TwipsScale& scale, const QuickDeliveryGate& gate,
                                QQuickItem* parent)
     : ElementOf(d, scale, new QuickScrollBarItem(parent)), ScrollBarState(s), gate_(gate) {
     QuickScrollBarItem& bar = itemOf(live());

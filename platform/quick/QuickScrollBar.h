@@ -18,7 +18,7 @@ using QuickDeliveryGate = std::function<void(std::function<void()>)>;
 class QuickScrollBar : public ElementOf<ScrollBarComponent, QuickElement>, public ScrollBarState {
   public:
     QuickScrollBar(const ElementDesign& design, const ScrollBarDesign& settings,
-                   const QuickScale& scale, const QuickDeliveryGate& gate, QQuickItem* parent);
+                   const TwipsScale& scale, const QuickDeliveryGate& gate, QQuickItem* parent);
     Variant getProperty(int32_t dispid) override;
     void setProperty(int32_t dispid, const Variant& value) override;
     void setNotification(Notification handler) override { notify_ = std::move(handler); }

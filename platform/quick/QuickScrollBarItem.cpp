@@ -9,35 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qtgui/ScrollBarLook.h"
+
 namespace ver2 {
 
 namespace {
 
-// The widget bar's colours, so both panels look alike: a dark steel-blue thumb on a light
-// groove, and the background pictures draw the hidden bar's empty track in the same colours.
-const QColor kFrame(64, 64, 64);
-const QColor kGroove(206, 212, 218);
-const QColor kButton(178, 188, 198);
-const QColor kArrow(38, 50, 62);
-const QColor kArrowOff(140, 150, 160);
-const QColor kThumb(52, 96, 142);
-const QColor kThumbPressed(30, 62, 98);
-const QColor kThumbEdge(24, 46, 72);
-const QColor kGrip(168, 196, 222);
-const QColor kFocus(28, 146, 136);
-
-void arrowButton(QPainter& p, const QRectF& r, bool up, bool active) {
-    if (r.isEmpty()) return;
-    p.fillRect(r, kButton);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(active ? kArrow : kArrowOff);
-    const double half = std::max(2.0, std::min(r.width() * 0.3, r.height() * 0.4));
-    const QPointF c = r.center();
-    const double dy = up ? -half / 2 : half / 2;
-    p.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - dy), QPointF(c.x() + half, c.y() - dy),
-                             QPointF(c.x(), c.y() + dy)}));
-}
+using namespace scrollcolors;
 
 }  // namespace
 
@@ -116,8 +94,8 @@ void QuickScrollBarItem::paint(QPainter* painter) {
     const Parts r = parts();
     p.fillRect(r.inner, kGroove);
     const bool active = movable();
-    arrowButton(p, r.up, true, active && value_ > min_);
-    arrowButton(p, r.down, false, active && value_ < max_);
+    paintArrowButton(p, r.up, true, active && value_ > min_);
+    paintArrowButton(p, r.down, false, active && value_ < max_);
     if (active && !r.thumb.isEmpty()) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(kThumbEdge, 1));

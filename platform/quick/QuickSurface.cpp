@@ -111,7 +111,7 @@ SurfaceItem& itemOf(QQuickItem& i) {
 
 }  // namespace
 
-QuickSurface::QuickSurface(const ElementDesign& d, const QuickScale& scale, QQuickItem* parent)
+QuickSurface::QuickSurface(const ElementDesign& d, const TwipsScale& scale, QQuickItem* parent)
     : ElementCore(d, scale, new SurfaceItem(parent)) {}
 
 void QuickSurface::setWidth(float twips) {

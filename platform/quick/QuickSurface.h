@@ -19,7 +19,7 @@ class QuickScrollBarItem;
 
 class QuickSurface : public Surface, public ElementCore<QuickElement> {
   public:
-    QuickSurface(const ElementDesign& design, const QuickScale& scale, QQuickItem* parent);
+    QuickSurface(const ElementDesign& design, const TwipsScale& scale, QQuickItem* parent);
     void setWidth(float twips) override;
     void setHeight(float twips) override;
     void setPicture(const Picture& picture) override;

@@ -8,7 +8,7 @@
 
 namespace ver2 {
 
-QuickToolkit::QuickToolkit(QQuickItem* host, QuickScale scale)
+QuickToolkit::QuickToolkit(QQuickItem* host, TwipsScale scale)
     : host_(host), scale_(scale), gate_([](std::function<void()> call) { call(); }) {}
 
 QQuickItem* QuickToolkit::parentFor(const ElementDesign& d) const {

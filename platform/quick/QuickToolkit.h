@@ -21,7 +21,7 @@ namespace ver2 {
 class QuickToolkit : public Toolkit {
   public:
     // The surface becomes a child of host at its top-left corner.
-    QuickToolkit(QQuickItem* host, QuickScale scale);
+    QuickToolkit(QQuickItem* host, TwipsScale scale);
     Surface& createSurface(const ElementDesign& design) override;
     PictureBox& createPictureBox(const ElementDesign& design) override;
     Label& createLabel(const ElementDesign& design) override;
@@ -31,7 +31,7 @@ class QuickToolkit : public Toolkit {
 
     // How the scroll bar's notifications reach the panel; by default at once.
     void setDeliveryGate(QuickDeliveryGate gate) { gate_ = std::move(gate); }
-    const QuickScale& scale() const { return scale_; }
+    const TwipsScale& scale() const { return scale_; }
 
     QuickSurface* surface = nullptr;
     std::vector<QuickPictureBox*> pictureBoxes;  // in design order
@@ -49,7 +49,7 @@ class QuickToolkit : public Toolkit {
     QQuickItem* parentFor(const ElementDesign& design) const;
 
     QQuickItem* host_;
-    QuickScale scale_;
+    TwipsScale scale_;
     QuickDeliveryGate gate_;
     std::deque<std::unique_ptr<QuickElement>> owned_;
 };

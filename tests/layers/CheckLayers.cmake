@@ -1,7 +1,8 @@
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
 # The backends (platform/linux, platform/headless, platform/qt, platform/quick) see the
-# interfaces, and the Qt and Qt Quick backends the Linux one (never each other); nothing below composition sees the panel, nothing but app sees app.
+# interfaces, and the Qt and Qt Quick backends the Linux one and what the two share
+# (platform/qtgui), never each other; nothing below composition sees the panel, nothing but app sees app.
 # An include without a directory is the file's own neighbour. -DROOT=the tree to check.
 cmake_minimum_required(VERSION 3.25)
 
@@ -9,8 +10,9 @@ set(iface "platform/[^/]+\\.h")
 set(allowed_platform "${iface}")
 set(allowed_platform/linux "${iface}|platform/linux/")
 set(allowed_platform/headless "${iface}|platform/headless/")
-set(allowed_platform/qt "${iface}|platform/qt/|platform/linux/")
-set(allowed_platform/quick "${iface}|platform/quick/|platform/linux/")
+set(allowed_platform/qtgui "${iface}|platform/qtgui/|platform/linux/")
+set(allowed_platform/qt "${iface}|platform/qt/|platform/qtgui/|platform/linux/")
+set(allowed_platform/quick "${iface}|platform/quick/|platform/qtgui/|platform/linux/")
 # The Windows services share the Linux folder's picture decoder and code page header.
 set(allowed_platform/windows "${iface}|platform/windows/|platform/linux/")
 set(allowed_support "${iface}|support/")
@@ -19,7 +21,7 @@ set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
 set(allowed_monitor "${iface}|platform/linux/|monitor/")
 set(allowed_designer "ver2/")
-set(layers platform platform/linux platform/headless platform/qt platform/quick platform/windows support panel composition app
+set(layers platform platform/linux platform/headless platform/qtgui platform/qt platform/quick platform/windows support panel composition app
     monitor designer)
 
 set(violations "")
