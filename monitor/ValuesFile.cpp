@@ -13,8 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/linux/LinuxServices.h"
-#include "platform/linux/PathMapper.h"
+#include "platform/SystemAccess.h"
 
 namespace ver2::monitor {
 
@@ -87,7 +86,7 @@ std::string render(const ValuesContent& c, const CodePage& codePage) {
 }
 
 std::optional<std::filesystem::path> tempDirectory() {
-    const std::optional<std::string> value = LinuxEnvironment().get("Temp");
+    const std::optional<std::string> value = systemEnvironmentValue("Temp");
     if (!value || value->empty()) return std::nullopt;
     return std::filesystem::path(toNativePath(*value)).lexically_normal();
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "monitor/Evaluator.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 

@@ -10,7 +10,7 @@
 #else
 #include "platform/linux/LinuxServices.h"
 #endif
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
