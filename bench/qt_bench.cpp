@@ -58,7 +58,7 @@ void QtRepaint(benchmark::State& state) {
     useInstallation(dir);
     const std::string base = writeInstallation(dir);
     dir.write(kValuesName, valuesFileText(8));
-    setenv("Temp", dir.path().c_str(), 1);
+    setenv(values::kDirectoryVariable, dir.path().c_str(), 1);
 
     Touches touches;
     CountingMessageBox box(touches);

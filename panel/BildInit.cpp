@@ -1,4 +1,5 @@
 #include "panel/Ver2.h"
+#include "platform/ValuesFile.h"
 #include "support/FloatMath.h"
 #include "support/Guard.h"
 #include "support/HoleAufloesung.h"
@@ -86,9 +87,8 @@ void Ver2::initialise(bool value) {
 
     fillVersion(g);
     g([&] {
-        f_.WerteDatei =
-            GetDOSEnvironmentVariable(platform_.environment, platform_.messageBox, "Temp") +
-            "\\MBDiagValues.ini";
+        f_.WerteDatei = values::filePath(GetDOSEnvironmentVariable(
+            platform_.environment, platform_.messageBox, values::kDirectoryVariable));
     });
     buildCatalogue(g);
     g([&] { f_.ErstesLesen = true; });

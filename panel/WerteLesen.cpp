@@ -3,6 +3,7 @@
 #include <string>
 
 #include "panel/Ver2.h"
+#include "platform/ValuesFile.h"
 #include "support/Guard.h"
 #include "support/IniReaders.h"
 #include "support/Int16.h"
@@ -11,7 +12,6 @@ namespace ver2 {
 
 namespace {
 
-constexpr const char* kSection = "MB_DIAG_CURRENT";
 constexpr const char* kStaleWarning = "Last entry is older then 20 minutes";
 constexpr int64_t kMinuteMicros = 60'000'000;  // one minute in DateTime units
 constexpr int kResetAttempts = 6;
@@ -32,20 +32,6 @@ bool olderThanTwentyMinutes(DateTime lastModified, DateTime now) {
     return age > static_cast<uint64_t>(20 * kMinuteMicros);
 }
 
-// The symbol is the value of the first character: a digit gives 0..9, anything else 0.
-int16_t symbolOf(const std::string& raw) {
-    if (raw.empty() || raw[0] < '0' || raw[0] > '9') return 0;
-    return static_cast<int16_t>(raw[0] - '0');
-}
-
-// The text from the second character on; the value is UTF-8, so the first character may be
-// several bytes long.
-std::string textOf(const std::string& raw) {
-    std::size_t i = raw.empty() ? 0 : 1;
-    while (i < raw.size() && (static_cast<unsigned char>(raw[i]) & 0xC0) == 0x80) ++i;
-    return raw.substr(i);
-}
-
 }  // namespace
 
 // The refresh: item statuses and messages from the values file, then the display.
@@ -59,8 +45,8 @@ void Ver2::WerteLesen() {
     std::unique_ptr<FileSystemObject> fso;
     std::unique_ptr<ScriptFile> file;
     const auto profileInt = [&](const char* key) {
-        return LoadIniInteger(platform_.profile, platform_.messageBox, kSection, key, f_.WerteDatei,
-                              false);
+        return LoadIniInteger(platform_.profile, platform_.messageBox, values::kSection, key,
+                              f_.WerteDatei, false);
     };
 
     marker("1");
@@ -88,13 +74,13 @@ void Ver2::WerteLesen() {
         const ProfileReadBlock oneVersion(platform_.profile);
         marker("61");
         if (g.test([&] { return !stale; })) {
-            g([&] { f_.DiagStatus[2] = profileInt("IPC_FANS"); });
-            g([&] { f_.DiagStatus[3] = profileInt("IPC_VOLTAGE"); });
-            g([&] { f_.DiagStatus[4] = profileInt("IPC_CMOS_BAT"); });
-            g([&] { f_.DiagStatus[5] = profileInt("IPC_HARDDISK"); });
-            g([&] { f_.DiagStatus[6] = profileInt("IPC_TEMP"); });
-            g([&] { f_.DiagStatus[7] = profileInt("UPS_WORKING"); });
-            g([&] { f_.DiagStatus[8] = profileInt("UPS_STATE_OF_CHARGE"); });
+            g([&] { f_.DiagStatus[2] = profileInt(values::kFans); });
+            g([&] { f_.DiagStatus[3] = profileInt(values::kVoltage); });
+            g([&] { f_.DiagStatus[4] = profileInt(values::kCmosBattery); });
+            g([&] { f_.DiagStatus[5] = profileInt(values::kHardDisk); });
+            g([&] { f_.DiagStatus[6] = profileInt(values::kTemperature); });
+            g([&] { f_.DiagStatus[7] = profileInt(values::kUpsWorking); });
+            g([&] { f_.DiagStatus[8] = profileInt(values::kUpsCharge); });
             if (g.test([&] { return archive; })) {
                 marker("632 # " + f_.WerteDatei);
                 int16_t failed = 0;
@@ -121,7 +107,7 @@ void Ver2::WerteLesen() {
 
         if (g.test([&] { return !stale || f_.ErstesLesen; })) {
             marker("66");
-            g([&] { f_.MeldungAnzahl = profileInt("NO_OF_MESSAGES"); });
+            g([&] { f_.MeldungAnzahl = profileInt(values::kMessageCount); });
             if (g.test([&] { return f_.MeldungAnzahl < 0; })) g([&] { f_.MeldungAnzahl = 0; });
         }
 
@@ -131,11 +117,11 @@ void Ver2::WerteLesen() {
             std::string raw;
             for (int16_t n = 1; n <= count;) {
                 g([&] {
-                    raw = LoadIniString(platform_.profile, platform_.messageBox, kSection,
-                                        "MESSAGE_" + std::to_string(n), f_.WerteDatei, false);
+                    raw = LoadIniString(platform_.profile, platform_.messageBox, values::kSection,
+                                        values::messageKey(n), f_.WerteDatei, false);
                 });
-                g([&] { f_.MeldungText[n] = textOf(raw); });
-                g([&] { f_.MeldungSymbol[n] = symbolOf(raw); });
+                g([&] { f_.MeldungText[n] = values::messageText(raw); });
+                g([&] { f_.MeldungSymbol[n] = values::messageSymbol(raw); });
                 bool stepped = false;
                 g([&] {
                     n = add16(n, 1);
