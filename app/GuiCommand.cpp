@@ -104,10 +104,10 @@ bool writeScreenshot(const GuiOptions& options, const std::string& pngPath, std:
     const QSize wanted = screenOf(options).value_or(QSize(1280, 1024));
     OffscreenApp offscreen(wanted);
     PrintingMessageBox reports;
-    Ver2Widget::Options o;
+    ProjectVer2Widget::Options o;
     o.messageBox = &reports;
     if (!offscreen.configured) o.screenPixels = wanted;
-    Ver2Widget w(nullptr, o);
+    ProjectVer2Widget w(nullptr, o);
     startPanel(w, options);
     QCoreApplication::processEvents();
     const QImage image = w.grab().toImage();
@@ -154,9 +154,9 @@ int runGui(const GuiOptions& options) {
         stopping = std::make_unique<QSocketNotifier>(stop::wakeDescriptor(), QSocketNotifier::Read);
         QObject::connect(stopping.get(), &QSocketNotifier::activated, &app, &QApplication::quit);
     }
-    Ver2Widget::Options o;
+    ProjectVer2Widget::Options o;
     o.screenPixels = screenOf(options);
-    Ver2Widget w(nullptr, o);
+    ProjectVer2Widget w(nullptr, o);
     makeHostWindow(w);
     w.show();
     QTimer refresh;

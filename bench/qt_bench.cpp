@@ -62,7 +62,7 @@ void QtRepaint(benchmark::State& state) {
 
     Touches touches;
     CountingMessageBox box(touches);
-    Ver2Widget w(nullptr, {&box, QSize(1280, 1024)});
+    ProjectVer2Widget w(nullptr, {&box, QSize(1280, 1024)});
     w.setVerzeichnis(QString::fromStdString(base));
     w.setBildInit(true);
     w.setBildShow(true);
