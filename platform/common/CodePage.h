@@ -28,7 +28,7 @@ class CodePage {
   public:
     explicit CodePage(std::string name);  // an unknown name falls back to WINDOWS-1252
     CodePage();                           // from VER2_CODEPAGE
-    // Whether iconv knows the code page of that name (a caller that wants to refuse a bad
+    // Whether the system knows the code page of that name (a caller that wants to refuse a bad
     // setting instead of falling back asks first).
     static bool isKnown(const std::string& name);
     ~CodePage();
