@@ -33,7 +33,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 
 namespace ver2 {
 

@@ -1,6 +1,6 @@
 #include "platform/qt/QtPictureLoader.h"
 
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 #include "platform/qtgui/PictureImage.h"
 
 namespace ver2 {

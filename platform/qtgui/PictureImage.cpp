@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 
 namespace ver2 {
 

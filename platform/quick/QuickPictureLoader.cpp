@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/quick/QuickPictureLoader.h"
 
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 #include "platform/qtgui/PictureImage.h"
 
 namespace ver2 {
