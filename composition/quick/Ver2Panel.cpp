@@ -240,12 +240,4 @@ void Ver2Panel::setModalReports(bool modal) {
     Q_EMIT modalReportsChanged();
 }
 
-Ver2& Ver2Panel::panel() {
-    return *d_->panel;
-}
-
-QuickToolkit& Ver2Panel::toolkit() {
-    return d_->toolkit;
-}
-
 }  // namespace ver2

@@ -37,9 +37,6 @@
 
 namespace ver2 {
 
-class Ver2;
-class QuickToolkit;
-
 class Ver2Panel : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(Ver2Panel)
@@ -68,10 +65,6 @@ class Ver2Panel : public QQuickItem {
 
     // Refreshes from the values file.
     Q_INVOKABLE void datenLesen();
-
-    // For the project's own programs and tests.
-    Ver2& panel();
-    QuickToolkit& toolkit();
 
   Q_SIGNALS:
     void reported(const QString& text);

@@ -9,9 +9,6 @@
 
 namespace ver2 {
 
-QuickScreen::QuickScreen(QQuickItem* item, std::optional<QSize> forcedPixels)
-    : item_(item), forced_(forcedPixels) {}
-
 QScreen* QuickScreen::screen() const {
     QScreen* s = nullptr;
     if (item_ && item_->window()) s = item_->window()->screen();
@@ -21,12 +18,12 @@ QScreen* QuickScreen::screen() const {
 }
 
 float QuickScreen::widthTwips() {
-    const int px = forced_ ? forced_->width() : screen()->size().width();
+    const int px = screen()->size().width();
     return static_cast<float>(px) * twipsPerPixelX();
 }
 
 float QuickScreen::heightTwips() {
-    const int px = forced_ ? forced_->height() : screen()->size().height();
+    const int px = screen()->size().height();
     return static_cast<float>(px) * twipsPerPixelY();
 }
 

@@ -2,11 +2,8 @@
 #pragma once
 // The screen metrics of the screen an item's window is on (the primary screen while the item is
 // in no window yet): size in pixels times twips per pixel, twips per pixel = 1440 / logical DPI.
-// An optional forced size in pixels stands in for the screen's own.
 #include <QPointer>
 #include <QQuickItem>
-#include <QSize>
-#include <optional>
 
 #include "platform/Screen.h"
 
@@ -16,7 +13,7 @@ namespace ver2 {
 
 class QuickScreen : public Screen {
   public:
-    explicit QuickScreen(QQuickItem* item = nullptr, std::optional<QSize> forcedPixels = {});
+    explicit QuickScreen(QQuickItem* item) : item_(item) {}
     float widthTwips() override;
     float heightTwips() override;
     float twipsPerPixelX() override;
@@ -25,7 +22,6 @@ class QuickScreen : public Screen {
   private:
     QScreen* screen() const;  // throws Failure 5 when there is no screen
     QPointer<QQuickItem> item_;
-    std::optional<QSize> forced_;
 };
 
 }  // namespace ver2
