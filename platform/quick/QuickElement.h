@@ -2,7 +2,7 @@
 #pragma once
 // What every Qt Quick element adds to its state: the item that shows it. The item's pixel
 // geometry is derived from the twips by the toolkit's twips per pixel, edges rounded to the
-// nearest pixel, so the Quick panel lies out exactly as the widget one does.
+// nearest pixel, so the Quick panel is laid out exactly as the widget one is.
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
