@@ -91,17 +91,20 @@ class PC:
         return t - self.mtime(t) > 20 * 60
 
     def state(self, item, t):
-        return 0 if self.silent(t) else self.status.get(item, 0)
+        """As ver2:item_state records it: None for an item without a source."""
+        if item not in self.status:
+            return None
+        return 0 if self.silent(t) else self.status[item]
 
     def rank(self, t):
-        return 2.5 if self.silent(t) else max(self.state(item, t) for item in ITEMS)
+        return 2.5 if self.silent(t) else max([1] + [s for s in self.status.values() if s >= 2])
 
     def problems(self, t):
         """(item, state label, rank) as ver2:problem records them."""
         if self.silent(t):
             return [("monitor", "silent", 2.5)]
         return [(item, {3: "failure", 2: "warning"}[s], s)
-                for item in ITEMS for s in [self.state(item, t)] if s >= 2]
+                for item in self.status for s in [self.state(item, t)] if s >= 2]
 
     def top_symbol(self, t):
         if self.silent(t):
@@ -143,8 +146,11 @@ def generate(path, pcs, start, end):
         add("ver2:renewal_timestamp_seconds", pc.labels(), [(t, pc.mtime(t)) for t in alive])
         add("ver2:monitor_age_seconds", pc.labels(), [(t, t - pc.mtime(t)) for t in alive])
         add("ver2:monitor_silent", pc.labels(), [(t, int(pc.silent(t))) for t in alive])
-        for item in ITEMS:
+        for item in pc.status:
             add("ver2:item_state", pc.labels(item=item), [(t, pc.state(item, t)) for t in alive])
+            add("ver2:item_problem", pc.labels(item=item),
+                [(t, pc.state(item, t)) for t in alive if pc.state(item, t) >= 2])
+        add("ver2:pc_messages", pc.labels(), const(sum(pc.messages.values())))
         add("ver2:pc_rank", pc.labels(), [(t, pc.rank(t)) for t in alive])
         problems = {}
         for t in alive:
@@ -194,17 +200,30 @@ def api(port, path, params):
     return reply["data"]["result"], elapsed, len(body)
 
 
-def dashboard_queries():
+def dashboard_queries(port, end):
     """(title, expr, instant) of every panel target and query variable, the variables at their
-    "All" values."""
+    "All" values: a custom one where the variable has it, else (as Grafana does) every value
+    the variable's query finds, which for `shown` are the 100 PCs the grid and history show."""
     d = json.load(open(os.path.join(ROOT, "monitor/grafana/ver2-plant.json")))
-    values = {v["name"]: v.get("allValue", ".*") for v in d["templating"]["list"]}
+    values = {}
     subst = lambda e: re.sub(r"\$(\w+)", lambda m: values.get(m.group(1), m.group(0)), e)
     out = []
     for v in d["templating"]["list"]:
-        if v["type"] == "query":
-            m = re.fullmatch(r"label_values\((.*),\s*(\w+)\)", v["query"]["query"], re.S)
-            out.append(("variable " + v["name"], "group by(%s) (%s)" % (m.group(2), subst(m.group(1))), True))
+        if "allValue" in v:
+            values[v["name"]] = v["allValue"]
+        if v["type"] != "query":
+            continue
+        q = v["query"]["query"]
+        m = re.fullmatch(r"label_values\((.*),\s*(\w+)\)", q, re.S)
+        if m:
+            expr = "group by(%s) (%s)" % (m.group(2), subst(m.group(1)))
+        else:
+            expr = subst(re.fullmatch(r"query_result\((.*)\)", q, re.S).group(1))
+        out.append(("variable " + v["name"], expr, True))
+        if "allValue" not in v:
+            found, _, _ = api(port, "query", {"query": expr, "time": end})
+            names = sorted({r["metric"].get("instance", "") for r in found})
+            values[v["name"]] = "|".join(re.escape(n) for n in names)
     for p in d["panels"]:
         for t in p.get("targets", []):
             out.append((p["title"] + " " + t["refId"], subst(t["expr"]), t.get("instant", False)))
@@ -282,7 +301,9 @@ def main():
             "Silent PCs A": [count("silent")],
             "PCs reporting A": [len(alive) - count("silent")],
             "variable instance": len(alive),
-            "State of the selected PCs A": 6 * min(1000, len(alive)),
+            "variable shown": min(100, len(alive)),
+            "State of the selected PCs A": ("pcs", min(100, len(alive))),
+            "Status history A": ("pcs", min(100, len(alive))),
             "Problems A": expected_problems,
             "Problems B": expected_problems,
             "Problems C": expected_problems,
@@ -294,7 +315,10 @@ def main():
             "alert Ver2UpsOnBattery": [],
             "alert Ver2UpsChargeLow": kinds("lowups"),
             "alert Ver2MonitorSilent": kinds("silent"),
-            "record ver2:item_state": 6 * len(alive),
+            "record ver2:item_state": sum(len(pc.status) for pc in alive),
+            "record ver2:item_problem": sum(1 for pc in alive for item in pc.status if pc.state(item, end) >= 2),
+            "record ver2:pc_messages": len(alive),
+            "record ver2:silent_without_file": 0,
             "record ver2:problem": expected_problems,
             "record ver2:problem_since_timestamp_seconds": expected_problems,
             "record ver2:monitor_silent": len(alive),
@@ -311,7 +335,10 @@ def main():
             want = expect.get(name)
             if want is None:
                 return "-"
-            if isinstance(want, int):
+            if isinstance(want, tuple):  # the number of PCs
+                want = want[1]
+                got = len({(r["metric"].get("site"), r["metric"].get("instance")) for r in result})
+            elif isinstance(want, int):
                 got = len(result)
             elif want and isinstance(want[0], tuple):
                 got = sorted((r["metric"].get("instance"), r["metric"].get("item"), r["metric"].get("state")) for r in result)
@@ -326,12 +353,20 @@ def main():
             return "ok"
 
         print("\n%-45s %8s %8s %9s %9s  %s" % ("query (%d PCs)" % args.pcs, "series", "samples", "median s", "max s", "check"))
-        queries = [(t, e, i) for t, e, i in dashboard_queries()] + \
+        queries = dashboard_queries(port, end) + \
                   [(n, e, True) for n, e in rule_expressions(port)]
+        rules_total = 0.0
         for title, expr, instant in queries:
             times, series, points = [], 0, 0
+            rule = title.startswith(("record ", "alert "))
             for _ in range(args.repeat):
-                if instant:
+                if rule:
+                    # A rule's cost without the JSON of its result (Prometheus evaluates it
+                    # in place); the result itself is fetched once for the check.
+                    _, elapsed, _ = api(port, "query", {"query": "count(%s)" % expr, "time": end})
+                    result, _, _ = api(port, "query", {"query": expr, "time": end})
+                    series, points = len(result), len(result)
+                elif instant:
                     result, elapsed, size = api(port, "query", {"query": expr, "time": end})
                     series, points = len(result), len(result)
                 else:
@@ -342,11 +377,13 @@ def main():
                     series, points = len(result), sum(len(r["values"]) for r in result)
                 times.append(elapsed)
             verdict = check(title, result)
-            if series > 10000:
+            if series > 10000 and not rule:
                 failures.append("%s: %d series, more than 10 000" % (title, series))
                 verdict = "TOO MANY"
             print("%-45s %8d %8d %9.3f %9.3f  %s" % (title[:45], series, points, statistics.median(times), max(times), verdict))
-        print()
+            if rule:
+                rules_total += statistics.median(times)
+        print("\none evaluation of every rule (sum of the medians above): %.2f s" % rules_total)
         with open("/proc/%d/status" % prometheus.pid) as f:
             rss = next(l for l in f if l.startswith("VmRSS")).split()[1]
         du = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(data) for f in fs)

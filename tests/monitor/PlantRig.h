@@ -278,13 +278,14 @@ inline json dashboard() {
 inline std::string withVariables(
     std::string expr, const std::vector<std::pair<std::string, std::string>>& values = {}) {
     for (const auto& [name, value] : values) expr = replaced(expr, "$" + name, value);
-    for (const json& v : dashboard().at("templating").at("list"))
+    const json d = dashboard();
+    for (const json& v : d.at("templating").at("list"))
         expr = replaced(expr, "$" + v.at("name").get<std::string>(), v.value("allValue", ".*"));
     return expr;
 }
 
 // Every PromQL expression of the dashboard, by panel title and query letter ("Problems A"):
-// panel targets and the query variables' label_values() as a query.
+// panel targets, and the query variables' label_values() and query_result() as queries.
 inline std::vector<std::pair<std::string, std::string>> dashboardQueries(
     const std::vector<std::pair<std::string, std::string>>& values = {}) {
     const json d = dashboard();
@@ -299,7 +300,11 @@ inline std::vector<std::pair<std::string, std::string>> dashboardQueries(
         const std::string q = v.at("query").at("query");
         const auto m = labelValuesOf(q);
         const std::string name = "variable " + v.at("name").get<std::string>();
-        if (!m)
+        const std::string result = "query_result(";
+        if (!m && q.rfind(result, 0) == 0 && q.back() == ')')
+            exprs.emplace_back(
+                name, withVariables(q.substr(result.size(), q.size() - result.size() - 1), values));
+        else if (!m)
             exprs.emplace_back(name, q);  // reported as a failing query
         else
             exprs.emplace_back(
