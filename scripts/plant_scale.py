@@ -244,11 +244,13 @@ def main():
     ap.add_argument("--minutes", type=int, default=60)
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
+    ap.add_argument("--central", action="store_true",
+                    help="also load the history into VictoriaMetrics and run the dashboard there")
     args = ap.parse_args()
     if args.pcs < 12:
         sys.exit("plant-scale: N must be 12 or more (every class of PC present)")
     scratch = tempfile.mkdtemp(prefix="ver2-plant-scale.")
-    prometheus = None
+    prometheus = central = None
     failures = []
     try:
         end = int(time.time()) // STEP * STEP
@@ -263,7 +265,8 @@ def main():
         data = os.path.join(scratch, "data")
         subprocess.run(["promtool", "tsdb", "create-blocks-from", "openmetrics", om, data],
                        check=True, stdout=subprocess.DEVNULL)
-        os.remove(om)
+        if not args.central:
+            os.remove(om)
         t2 = time.perf_counter()
         print("backfilled in %.1f s" % (t2 - t1))
         port = free_port()
@@ -352,50 +355,90 @@ def main():
                 return "WRONG"
             return "ok"
 
-        print("\n%-45s %8s %8s %9s %9s  %s" % ("query (%d PCs)" % args.pcs, "series", "samples", "median s", "max s", "check"))
-        queries = dashboard_queries(port, end) + \
-                  [(n, e, True) for n, e in rule_expressions(port)]
-        rules_total = 0.0
-        for title, expr, instant in queries:
-            times, series, points = [], 0, 0
-            rule = title.startswith(("record ", "alert "))
-            for _ in range(args.repeat):
+        def measure(server, port, rules):
+            print("\n%-45s %8s %8s %9s %9s  %s" % ("%s, %d PCs" % (server, args.pcs), "series", "samples", "median s", "max s", "check"))
+            queries = dashboard_queries(port, end) + \
+                      ([(n, e, True) for n, e in rule_expressions(port)] if rules else [])
+            rules_total = 0.0
+            for title, expr, instant in queries:
+                times, series, points = [], 0, 0
+                rule = title.startswith(("record ", "alert "))
+                for _ in range(args.repeat):
+                    if rule:
+                        # A rule's cost without the JSON of its result (Prometheus evaluates it
+                        # in place); the result itself is fetched once for the check.
+                        _, elapsed, _ = api(port, "query", {"query": "count(%s)" % expr, "time": end})
+                        result, _, _ = api(port, "query", {"query": expr, "time": end})
+                        series, points = len(result), len(result)
+                    elif instant:
+                        result, elapsed, size = api(port, "query", {"query": expr, "time": end})
+                        series, points = len(result), len(result)
+                    else:
+                        # The dashboard's range over the generated history, at the step Grafana
+                        # takes for a 1 000-pixel-wide panel.
+                        step = max(STEP, args.minutes * 60 // 1000)
+                        result, elapsed, size = api(port, "query_range", {"query": expr, "start": start, "end": end, "step": step})
+                        series, points = len(result), sum(len(r["values"]) for r in result)
+                    times.append(elapsed)
+                verdict = check(title, result)
+                if series > 10000 and not rule:
+                    failures.append(server + ": " + "%s: %d series, more than 10 000" % (title, series))
+                    verdict = "TOO MANY"
+                print("%-45s %8d %8d %9.3f %9.3f  %s" % (title[:45], series, points, statistics.median(times), max(times), verdict))
                 if rule:
-                    # A rule's cost without the JSON of its result (Prometheus evaluates it
-                    # in place); the result itself is fetched once for the check.
-                    _, elapsed, _ = api(port, "query", {"query": "count(%s)" % expr, "time": end})
-                    result, _, _ = api(port, "query", {"query": expr, "time": end})
-                    series, points = len(result), len(result)
-                elif instant:
-                    result, elapsed, size = api(port, "query", {"query": expr, "time": end})
-                    series, points = len(result), len(result)
-                else:
-                    # The dashboard's range over the generated history, at the step Grafana
-                    # takes for a 1 000-pixel-wide panel.
-                    step = max(STEP, args.minutes * 60 // 1000)
-                    result, elapsed, size = api(port, "query_range", {"query": expr, "start": start, "end": end, "step": step})
-                    series, points = len(result), sum(len(r["values"]) for r in result)
-                times.append(elapsed)
-            verdict = check(title, result)
-            if series > 10000 and not rule:
-                failures.append("%s: %d series, more than 10 000" % (title, series))
-                verdict = "TOO MANY"
-            print("%-45s %8d %8d %9.3f %9.3f  %s" % (title[:45], series, points, statistics.median(times), max(times), verdict))
-            if rule:
-                rules_total += statistics.median(times)
-        print("\none evaluation of every rule (sum of the medians above): %.2f s" % rules_total)
+                    rules_total += statistics.median(times)
+            if rules:
+                print("\none evaluation of every rule (sum of the medians above): %.2f s" % rules_total)
+
+        measure("prometheus", port, True)
         with open("/proc/%d/status" % prometheus.pid) as f:
             rss = next(l for l in f if l.startswith("VmRSS")).split()[1]
         du = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(data) for f in fs)
         print("prometheus resident memory after the queries: %.0f MB; blocks on disk: %.1f MB"
               % (int(rss) / 1024, du / 1e6))
+        if args.central:
+            # The central store: the same history (its sites' recorded series included)
+            # imported into VictoriaMetrics, the dashboard's queries run against it.
+            vport = free_port()
+            vdata = os.path.join(scratch, "vm")
+            central = subprocess.Popen(
+                ["victoria-metrics", "-httpListenAddr=127.0.0.1:%d" % vport,
+                 "-storageDataPath=" + vdata, "-retentionPeriod=100y",
+                 "-search.latencyOffset=0s", "-search.disableCache", "-loggerLevel=ERROR",
+                 "-search.maxUniqueTimeseries=1000000"],
+                stdout=open(os.path.join(scratch, "vm.log"), "w"), stderr=subprocess.STDOUT)
+            for _ in range(600):
+                try:
+                    with urllib.request.urlopen("http://127.0.0.1:%d/health" % vport, timeout=2):
+                        break
+                except OSError:
+                    time.sleep(0.1)
+            t3 = time.perf_counter()
+            # The text format's timestamps are milliseconds, OpenMetrics' seconds.
+            with open(om) as f:
+                while True:
+                    lines = f.readlines(64 << 20)
+                    if not lines:
+                        break
+                    body = "".join(l[:-1] + "000\n" for l in lines if not l.startswith("#")).encode()
+                    urllib.request.urlopen(urllib.request.Request(
+                        "http://127.0.0.1:%d/api/v1/import/prometheus" % vport, data=body), timeout=600).read()
+            urllib.request.urlopen("http://127.0.0.1:%d/internal/force_flush" % vport, timeout=600).read()
+            print("\nimported into victoria-metrics in %.1f s" % (time.perf_counter() - t3))
+            measure("victoria-metrics", vport, False)
+            with open("/proc/%d/status" % central.pid) as f:
+                rss = next(l for l in f if l.startswith("VmRSS")).split()[1]
+            du = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(vdata) for f in fs)
+            print("victoria-metrics resident memory after the queries: %.0f MB; data on disk: %.1f MB"
+                  % (int(rss) / 1024, du / 1e6))
     finally:
-        if prometheus is not None:
-            prometheus.send_signal(signal.SIGTERM)
-            try:
-                prometheus.wait(30)
-            except subprocess.TimeoutExpired:
-                prometheus.kill()
+        for server in (prometheus, central):
+            if server is not None:
+                server.send_signal(signal.SIGTERM)
+                try:
+                    server.wait(30)
+                except subprocess.TimeoutExpired:
+                    server.kill()
         if args.keep:
             print("scratch directory kept: " + scratch)
         else:

@@ -19,7 +19,7 @@ packages=(
   time
   tzdata locales util-linux
   systemd
-  prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics
+  prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
