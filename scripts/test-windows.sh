@@ -35,3 +35,5 @@ echo "ver2.exe show and run: as on Linux"
 tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
 # The control ver2.dll through real clients: regsvr32, a C++ host, VBScript under cscript.
 tests/windows/control.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
+# ... and in a form container (Wine's ATL host window) under Xvfb, against the Qt backend.
+tests/windows/control-window.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
