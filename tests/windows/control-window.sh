@@ -7,7 +7,8 @@
 #  - its screenshot agrees with the Qt backend's screenshot of the same files where the Linux
 #    program's dump places the elements (control/compare_shot.py: field colours, box centres,
 #    the charge bar's length, the message rows' texts);
-#  - a click on the scroll bar's down arrow moves the rows up by one message.
+#  - the operator moves the rows: a click on the scroll bar's down arrow by one message, a wheel
+#    notch over the rows by three, the up arrow key on the bar back by one.
 # Then, without a background picture: BildShow raises one modal box, a host call made while it
 # is open is held back until it was closed, and the host dropping the control while a box is
 # open leaves no window behind.
@@ -100,11 +101,16 @@ for screen in 1280x1024 800x600; do
   else
     echo "control-window: $screen: in place at $(grep '^size' "$out.host" | cut -d' ' -f2), as the Qt panel shows the same files ($(grep -c '^ok' "$out.compare") checks)"
   fi
-  # The arrow moved the page by one message.
-  if [ "$(grep '^clicked1 ' "$out.host" | cut -d' ' -f2-)" != "$(grep '^row2 ' "$out.host" | cut -d' ' -f2-)" ]; then
-    fail "$screen: a click on the scroll bar's arrow did not move the rows by one:"
-    grep -E '^(row|clicked)[12] ' "$out.host" >&2
-  fi
+  # The arrow moved the rows by one message (position 2), the wheel notch by the system's three
+  # lines (position 5, the last page of twelve), the up key back by one (position 4).
+  first() { grep "^$1 " "$out.host" | cut -d' ' -f2-; }
+  for step in "clicked1 row2 a click on the scroll bar's down arrow" \
+    "wheeled1 row5 a wheel notch over the rows" "keyed1 row4 the up key on the bar"; do
+    read -r moved wanted what <<<"$step"
+    if [ -z "$(first "$moved")" ] || [ "$(first "$moved")" != "$(first "$wanted")" ]; then
+      fail "$screen: after $what the first row shows '$(first "$moved")', not '$(first "$wanted")'"
+    fi
+  done
 done
 
 # The modal box and the held-back call.

@@ -6,7 +6,8 @@
 //
 //   ver2_win_atl_host shot BASE OUT.bmp   host order; the control's pixels, its size, the
 //                                        message rows before and after a click on the scroll
-//                                        bar's down arrow
+//                                        bar's down arrow, a wheel notch over the rows and the
+//                                        up arrow key on the bar
 //   ver2_win_atl_host box BASE            BildShow without a background: one modal box; a host
 //                                        call made while it is open is held back until it is
 //                                        closed; then the host drops the control while a
@@ -276,6 +277,25 @@ int shot(const std::wstring& base, const std::wstring& out) {
         const int arrow = GetSystemMetrics(SM_CYVSCROLL);
         click(POINT{(b.left + b.right) / 2, b.bottom - arrow / 2 - 1});
         sayRows("clicked", messageRows(h.control, rowsLeft));
+        // One notch of the wheel towards the operator over the first message row.
+        SetCursorPos(rowsLeft + 40, b.top + 10);
+        pump(2);
+        INPUT wheel{};
+        wheel.type = INPUT_MOUSE;
+        wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+        SendInput(1, &wheel, sizeof(INPUT));
+        pump(8);
+        sayRows("wheeled", messageRows(h.control, rowsLeft));
+        // The arrow key up with the focus on the bar.
+        SetFocus(bar);
+        INPUT key[2]{};
+        key[0].type = key[1].type = INPUT_KEYBOARD;
+        key[0].ki.wVk = key[1].ki.wVk = VK_UP;
+        key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, key, sizeof(INPUT));
+        pump(8);
+        sayRows("keyed", messageRows(h.control, rowsLeft));
     } else {
         say("error", "no scroll bar window");
     }
