@@ -31,6 +31,20 @@ fail() {
   failed=1
 }
 
+# --- 0. one file to ship --------------------------------------------------------------------
+# The runtime is linked in: the library imports only the system's own libraries, and exports
+# exactly the four entry points under their plain names.
+objdump=x86_64-w64-mingw32-objdump
+system_dlls=" advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll "
+for imported in $("$objdump" -p "$win_build/bin/ver2.dll" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  tr '[:upper:]' '[:lower:]'); do
+  [[ "$system_dlls" == *" $imported "* ]] || fail "ver2.dll imports $imported, which is not the system's"
+done
+exports=$("$objdump" -p "$win_build/bin/ver2.dll" |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
+[ "$exports" = "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer " ] ||
+  fail "ver2.dll exports '$exports', not the four entry points"
+
 # --- 1. registration ------------------------------------------------------------------------
 export_classes() {  # the whole of HKEY_CLASSES_ROOT as UTF-8 lines
   "$wine" regedit /E "Z:$work/export.reg" HKEY_CLASSES_ROOT

@@ -413,6 +413,36 @@ TEST_F(ControlHost, TheLibrarySaysItCannotUnloadWhileAControlLives) {
     EXPECT_EQ(canUnload(), S_OK);
 }
 
+// The library names itself: a version resource with the product's version and the flag
+// installers look for before they call DllRegisterServer.
+TEST_F(ControlHost, TheLibraryCarriesAVersionResource) {
+    HMODULE dll = GetModuleHandleW(L"ver2.dll");
+    ASSERT_NE(dll, nullptr);
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(dll, path, MAX_PATH), 0u);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    const std::pair<const wchar_t*, const wchar_t*> strings[] = {
+        {L"\\StringFileInfo\\040904B0\\OriginalFilename", L"ver2.dll"},
+        {L"\\StringFileInfo\\040904B0\\ProductName", L"Ver2"},
+        {L"\\StringFileInfo\\040904B0\\OLESelfRegister", L""},
+    };
+    for (const auto& [key, want] : strings) {
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&value), &len))
+            << key;
+        EXPECT_EQ(std::wstring(value), want) << key;
+    }
+}
+
 TEST_F(ControlHost, AControlKeepsWorkingWhenTheClassIsUnregisteredUnderIt) {
     HMODULE dll = GetModuleHandleW(L"ver2.dll");
     ASSERT_NE(dll, nullptr);
