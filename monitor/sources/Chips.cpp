@@ -1,4 +1,5 @@
-#include "monitor/Hwmon.h"
+// SPDX-License-Identifier: Apache-2.0
+#include "monitor/sources/Chips.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,64 +16,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "monitor/sources/Attribute.h"
+
 namespace fs = std::filesystem;
 
 namespace ver2::monitor {
 
-std::optional<std::string> readAttribute(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string s;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[256];  // an attribute is one short line
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n >= 0)
-            s.assign(buf, static_cast<std::size_t>(n));
-        else
-            st.st_mode = 0;
-    } else {
-        st.st_mode = 0;
-    }
-    close(fd);
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    s = s.substr(0, s.find('\n'));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-bool plausible(double v, Unit unit) {
-    if (!std::isfinite(v)) return false;
-    switch (unit) {
-        case Unit::Rpm:
-            return v >= 0 && v <= 100000;
-        case Unit::Volt:
-            return std::fabs(v) <= 1000;
-        case Unit::Celsius:
-            return v >= -273.15 && v <= 2000;
-        case Unit::Percent:
-            return v >= 0 && v <= 100;
-        case Unit::None:
-            break;
-    }
-    return true;
-}
-
 namespace {
-
-std::optional<double> readNumber(const std::string& p) {
-    const auto s = readAttribute(p);
-    if (!s || s->empty()) return std::nullopt;
-    char* end = nullptr;
-    const double d = std::strtod(s->c_str(), &end);
-    if (end == s->c_str()) return std::nullopt;
-    return d;
-}
-
-bool isSet(const std::string& p) {
-    return readNumber(p).value_or(0) != 0;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -87,20 +37,6 @@ bool containsAny(const std::string& text, const std::vector<std::string>& words)
     const std::string l = lower(text);
     return std::any_of(words.begin(), words.end(),
                        [&](const std::string& w) { return l.find(w) != std::string::npos; });
-}
-
-// Sensor config over chip over the item's defaults, limit by limit.
-Limits merge(const SensorRule* rule, const Limits& chip, const Limits& def) {
-    const auto pick = [](std::optional<double> Limits::*f, const SensorRule* r, const Limits& c,
-                         const Limits& d) {
-        if (r && (r->limits.*f)) return r->limits.*f;
-        return (c.*f) ? c.*f : d.*f;
-    };
-    Limits l;
-    for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove, &Limits::failAbove,
-                   &Limits::hysteresis})
-        l.*f = pick(f, rule, chip, def);
-    return l;
 }
 
 // What a libsensors subfeature means to the monitor. One table for the three kinds of
@@ -271,8 +207,28 @@ struct ChipSource::Chips {
     }
 };
 
+std::unique_ptr<Source> makeChipSource(const SourceSetting& setting) {
+    return std::make_unique<ChipSource>(setting.config);
+}
+
 ChipSource::ChipSource(const Config& config) : config_(config) {}
 ChipSource::~ChipSource() = default;
+
+std::chrono::milliseconds ChipSource::deadline() const {
+    return std::chrono::milliseconds(0);
+}
+
+std::string ChipSource::found() const {
+    std::string s;
+    for (const std::string& n : found_) s += (s.empty() ? "" : ", ") + n;
+    return "sensor chips: " + (s.empty() ? std::string("none found") : s);
+}
+
+void ChipSource::reconfigure() {
+    // The rules point into the configuration they were made from, and the sensors
+    // configuration may be another file: libsensors starts again at the next pass.
+    chips_.reset();
+}
 
 std::vector<std::string> ChipSource::takeErrors() {
     std::vector<std::string> e;
@@ -391,7 +347,7 @@ void ChipSource::init() {
     chips_ = std::move(chips);
 }
 
-void ChipSource::collect(Snapshot& out) {
+void ChipSource::collect(Snapshot& out, Clock::time_point) {
     if (rescanNeeded()) init();
     found_.clear();
     std::map<std::string, std::string> present;  // chip id -> prefix
@@ -467,7 +423,7 @@ void ChipSource::collect(Snapshot& out) {
             }
             if (!s.hasInput) continue;
             if (rule && rule->label) r.name = *rule->label;
-            r.limits = merge(rule, chip.limits, config_.defaults[int(r.item)]);
+            r.limits = mergedLimits(rule, chip.limits, config_.defaults[int(r.item)]);
             r.value = s.get(Role::Input);
             r.unreadable = !r.value;
 
@@ -520,52 +476,6 @@ void ChipSource::collect(Snapshot& out) {
     }
     known_ = std::move(known);
     for (auto& [id, items] : fed) fed_[id] = std::move(items);
-}
-
-void SysfsSource::collect(Snapshot& out) {
-    std::set<std::string> present;
-    std::error_code ec;
-    std::vector<std::string> entries;
-    for (const auto& e : fs::directory_iterator(fs::path(root_) / "class" / "power_supply", ec))
-        entries.push_back(e.path().string());
-    std::sort(entries.begin(), entries.end());
-    found_.clear();
-    for (const std::string& e : entries) powerSupply(e, out, present);
-    found_.assign(present.begin(), present.end());
-    seen_.insert(present.begin(), present.end());
-    for (const std::string& s : seen_)
-        if (!present.count(s))
-            out.notices.push_back({kSymInfo, "gone " + s, s + " is no longer found"});
-}
-
-void SysfsSource::powerSupply(const std::string& entryName, Snapshot& out,
-                              std::set<std::string>& present) {
-    const fs::path dir(entryName);
-    const std::string type = readAttribute(dir / "type").value_or("");
-    if (type != "UPS" && type != "Battery") return;  // mains adapters and USB ports
-    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
-    if (readAttribute(dir / "scope").value_or("") == "Device") return;
-    std::error_code ec;
-    if (fs::exists(dir / "present", ec) && !isSet(dir / "present")) return;
-    const std::string name = dir.filename().string();
-    const auto status = readAttribute(dir / "status");
-    auto capacity = readNumber(dir / "capacity");
-    const bool hasCapacity = fs::exists(fs::symlink_status(dir / "capacity", ec));
-    if (capacity && !plausible(*capacity, Unit::Percent)) capacity.reset();
-    if (!status && !hasCapacity) return;
-    present.insert((type == "UPS" ? "UPS " : "Battery ") + name);
-
-    const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
-    if (rule && rule->ignore) return;
-    Reading r;
-    r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
-    r.id = "power_supply/" + name;
-    r.name = rule && rule->label ? *rule->label : type == "UPS" ? "UPS" : "Battery " + name;
-    r.value = capacity;
-    r.unreadable = hasCapacity && !capacity;
-    r.limits = merge(rule, {}, config_.defaults[int(Item::Ups)]);
-    if (status == "Discharging") r.flagLevel = kWarning, r.flagText = "on battery";
-    out.readings.push_back(std::move(r));
 }
 
 }  // namespace ver2::monitor

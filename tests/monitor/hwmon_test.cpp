@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "monitor/Tools.h"
+#include "monitor/sources/ChildProcesses.h"
+#include "monitor/sources/Smart.h"
 #include "tests/monitor/FakeChips.h"
 #include "tests/monitor/FakeSysfs.h"
 
@@ -224,7 +225,7 @@ TEST(Hwmon, ItemsWithoutAnySourceAreLeftOutAndAChipWithoutInputsGivesNothing) {
         for (Item i : {Item::Fans, Item::Voltage, Item::CmosBattery, Item::HardDisk, Item::Ups})
             EXPECT_FALSE(status(v, i)) << kItemKeys[int(i)];
         EXPECT_TRUE(v.messages.empty()) << texts(v);
-        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"coretemp-isa-0000"}));
+        EXPECT_EQ(pass.source().names(), (std::vector<std::string>{"coretemp-isa-0000"}));
     });
 }
 
@@ -430,13 +431,13 @@ TEST(Hwmon, AUsbChipThatReEnumeratesElsewhereIsNotReportedGone) {
     withFakeChips([] {
         FakeChips::chip(0, "corsaircpro", "hid:0003:1B1C:0C10.0001", {{"fan1_input", "1200"}});
         ChipPass pass;
-        EXPECT_EQ(pass.source().found().size(), 0u);
+        EXPECT_EQ(pass.source().names().size(), 0u);
         pass();
-        EXPECT_EQ(pass.source().found(), std::vector<std::string>{"corsaircpro-hid-3-1"});
+        EXPECT_EQ(pass.source().names(), std::vector<std::string>{"corsaircpro-hid-3-1"});
         std::filesystem::remove_all("/sys/class/hwmon/hwmon0");
         FakeChips::chip(1, "corsaircpro", "hid:0003:1B1C:0C10.0002", {{"fan1_input", "1200"}});
         const ValuesContent v = pass();
-        EXPECT_EQ(pass.source().found(), std::vector<std::string>{"corsaircpro-hid-3-2"});
+        EXPECT_EQ(pass.source().names(), std::vector<std::string>{"corsaircpro-hid-3-2"});
         EXPECT_EQ(status(v, Item::Fans), kOk);
         EXPECT_TRUE(v.messages.empty()) << texts(v);
     });
@@ -448,7 +449,7 @@ TEST(Hwmon, TwoChipsOfOneNameWithoutADeviceKeepTheirOwnState) {
         const auto b = FakeChips::chip(1, "acpitz", "", {{"temp1_input", "81000"}});
         ChipPass pass;
         EXPECT_EQ(status(pass(), Item::Temperature), kWarning);  // b above 80 °C
-        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"acpitz-virtual-0 (hwmon0)",
+        EXPECT_EQ(pass.source().names(), (std::vector<std::string>{"acpitz-virtual-0 (hwmon0)",
                                                                    "acpitz-virtual-0 (hwmon1)"}));
         FakeChips::set(a / "temp1_input", "79000");  // a was never above: not held
         FakeChips::set(b / "temp1_input", "60000");

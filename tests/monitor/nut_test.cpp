@@ -1,4 +1,4 @@
-#include "monitor/Nut.h"
+#include "monitor/sources/Nut.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -48,7 +48,12 @@ const struct {
     {"OL OVER", "100", kWarning, "1UPS: overload, 100 %\n"},
     {"OL BYPASS", "100", kWarning, "1UPS: on bypass, 100 %\n"},
     {"OL ALARM", "100", kWarning, "1UPS: alarm (Fan failure), 100 %\n"},
-    {"OL", "nan", kWarning, "1UPS: could not be read\n"},
+    {"OL", "nan", kWarning, "1UPS: battery.charge 'nan' is no charge\n"},
+    // Only a state known to be fine is fine; the warning names the status.
+    {"", "100", kWarning, "1UPS: empty status, 100 %\n"},
+    {"CHRG", "100", kWarning, "1UPS: status CHRG is neither on line nor on battery, 100 %\n"},
+    {"OL NOCOMM", "100", kWarning, "1UPS: unknown status NOCOMM (OL NOCOMM), 100 %\n"},
+    {"OL TRIM", "100", kOk, ""},
     {"WAIT", "", kWarning, "1UPS: gives no current data\n"},
 };
 
@@ -190,7 +195,7 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
     ValuesContent v = until(source, evaluator, kOk);
     ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
     EXPECT_EQ(v.charge, 100);
-    EXPECT_EQ(source.found(), "dummy@127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(source.found(), "NUT: dummy@127.0.0.1:" + std::to_string(port));
 
     state("OB DISCHRG", "60");
     v = until(source, evaluator, kWarning, "1UPS: on battery, 60 %\n");

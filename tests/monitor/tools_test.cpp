@@ -1,4 +1,5 @@
-#include "monitor/Tools.h"
+#include "monitor/sources/ChildProcesses.h"
+#include "monitor/sources/Smart.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -109,7 +110,7 @@ TEST(RunTool, AToolThatHangsIsKilledAtTheLimit) {
 }
 
 // A smartctl stand-in on PATH that records its arguments and reports a failing disk.
-TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps) {
+TEST(SmartSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps) {
     TempDir dir;
     const auto args = dir.path() / "args";
     const auto script =
@@ -125,7 +126,7 @@ TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps
     ScopedEnv path("PATH", (dir.path() / "bin").c_str());
     Config config;
     config.smartInterval = 10;
-    ToolSource source((dir.path() / "sys").string(), config);
+    SmartSource source((dir.path() / "sys").string(), config);
     const std::chrono::steady_clock::time_point t0{};
     const auto pass = [&source](std::chrono::steady_clock::time_point now) {
         Snapshot s;
@@ -222,7 +223,7 @@ class SmartPasses : public ::testing::Test {
     TempDir dir;
     std::ostringstream log;
     Config config;
-    std::unique_ptr<ToolSource> source;
+    std::unique_ptr<SmartSource> source;
     ScopedEnv path{"PATH", (dir.path() / "bin").c_str()};
     const std::chrono::steady_clock::time_point t0{};
 
@@ -233,7 +234,7 @@ class SmartPasses : public ::testing::Test {
         for (const char* disk : {"sda", "sdb"})
             dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
         config.smartInterval = 10;
-        source = std::make_unique<ToolSource>((dir.path() / "sys").string(), config, &log);
+        source = std::make_unique<SmartSource>((dir.path() / "sys").string(), config, &log);
     }
     void answer(const std::string& json) { dir.write("answer", json); }
     Snapshot pass(std::chrono::seconds at) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "monitor/Tools.h"
+#include "monitor/sources/ChildProcesses.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
