@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "monitor/sources/Attribute.h"
+#include "monitor/sources/BoundedReads.h"
 
 namespace fs = std::filesystem;
 
@@ -101,18 +102,32 @@ struct Subfeatures {
     bool set(Role r) const { return get(r).value_or(0) != 0; }
 };
 
+// The value of one subfeature as this pass read it (in the worker, within its deadline).
+using Values = std::map<std::pair<const sensors_chip_name*, int>, BoundedReads<double>::Result>;
+
+// Whether a subfeature is one the monitor reads.
+const std::pair<sensors_subfeature_type, Role>* roleOf(const sensors_subfeature* sf) {
+    const auto it = std::find_if(std::begin(kRoles), std::end(kRoles),
+                                 [sf](const auto& r) { return r.first == sf->type; });
+    if (it == std::end(kRoles) || it->second == Role::Beep || !(sf->flags & SENSORS_MODE_R))
+        return nullptr;
+    return it;
+}
+
 Subfeatures readSubfeatures(const sensors_chip_name* chip, const sensors_feature* feature,
-                            Unit unit) {
+                            Unit unit, const Values& values, bool& late) {
     Subfeatures s;
     int nr = 0;
     while (const sensors_subfeature* sf = sensors_get_all_subfeatures(chip, feature, &nr)) {
         const auto it = std::find_if(std::begin(kRoles), std::end(kRoles),
                                      [sf](const auto& r) { return r.first == sf->type; });
-        if (it == std::end(kRoles) || it->second == Role::Beep) continue;
-        if (it->second == Role::Input) s.hasInput = true;
-        if (!(sf->flags & SENSORS_MODE_R)) continue;
-        double v = 0;
-        if (sensors_get_value(chip, sf->number, &v) != 0) continue;
+        if (it != std::end(kRoles) && it->second == Role::Input) s.hasInput = true;
+        if (!roleOf(sf)) continue;
+        const auto read = values.find({chip, sf->number});
+        if (read == values.end()) continue;
+        if (read->second.late && it->second == Role::Input) late = true;
+        if (!read->second.value) continue;
+        const double v = *read->second.value;
         const bool flag = it->second >= Role::Alarm;
         if (flag ? !std::isfinite(v) : !plausible(v, unit)) continue;
         s.values[it->second] = v;
@@ -185,7 +200,7 @@ void onParseError(const char* err, const char* file, int line) {
 struct ChipSource::Chips {
     bool ready = false;
     struct Rule {
-        const SensorRule* rule;
+        SensorRule rule;  // a copy: a reload replaces the configuration it came from
         std::set<const sensors_chip_name*> chips;
     };
     std::vector<Rule> rules;  // the config's [sensor] sections, with the chips each matches
@@ -200,9 +215,9 @@ struct ChipSource::Chips {
         int bestScore = 0;
         for (const Rule& r : rules)
             if (r.chips.count(chip) &&
-                (equalsNoCase(r.rule->sensor, sensor) || equalsNoCase(r.rule->sensor, label)) &&
-                chipSpecificity(r.rule->chip) > bestScore)
-                best = r.rule, bestScore = chipSpecificity(r.rule->chip);
+                (equalsNoCase(r.rule.sensor, sensor) || equalsNoCase(r.rule.sensor, label)) &&
+                chipSpecificity(r.rule.chip) > bestScore)
+                best = &r.rule, bestScore = chipSpecificity(r.rule.chip);
         return best;
     }
 };
@@ -211,11 +226,15 @@ std::unique_ptr<Source> makeChipSource(const SourceSetting& setting) {
     return std::make_unique<ChipSource>(setting.config);
 }
 
-ChipSource::ChipSource(const Config& config) : config_(config) {}
-ChipSource::~ChipSource() = default;
+ChipSource::ChipSource(const Config& config) : config_(config), reads_(kSensorReadDeadline) {}
+
+ChipSource::~ChipSource() {
+    // A read still hanging in its worker uses libsensors' state: it is left in place.
+    if (chips_ && reads_.anyStuck()) chips_->ready = false;
+}
 
 std::chrono::milliseconds ChipSource::deadline() const {
-    return std::chrono::milliseconds(0);
+    return reads_.limit();  // for each read that hangs for the first time; 0 for the others
 }
 
 std::string ChipSource::found() const {
@@ -225,9 +244,9 @@ std::string ChipSource::found() const {
 }
 
 void ChipSource::reconfigure() {
-    // The rules point into the configuration they were made from, and the sensors
-    // configuration may be another file: libsensors starts again at the next pass.
-    chips_.reset();
+    // The [sensor] sections and the sensors configuration (maybe another file) are taken
+    // anew: libsensors starts again at the next pass.
+    reinit_ = true;
 }
 
 std::vector<std::string> ChipSource::takeErrors() {
@@ -317,7 +336,7 @@ void ChipSource::init() {
     chips->ready = true;
     for (const SensorRule& rule : config_.sensors) {
         if (rule.chip == "*") {  // every chip (libsensors parses no bare "*")
-            Chips::Rule r{&rule, {}};
+            Chips::Rule r{rule, {}};
             int nr = 0;
             while (const sensors_chip_name* c = sensors_get_detected_chips(nullptr, &nr))
                 r.chips.insert(c);
@@ -337,7 +356,7 @@ void ChipSource::init() {
             if (reported_.insert(e).second) errors_.push_back(e);
             continue;
         }
-        Chips::Rule r{&rule, {}};
+        Chips::Rule r{rule, {}};
         int nr = 0;
         while (const sensors_chip_name* c = sensors_get_detected_chips(&pattern, &nr))
             r.chips.insert(c);
@@ -348,7 +367,12 @@ void ChipSource::init() {
 }
 
 void ChipSource::collect(Snapshot& out, Clock::time_point) {
-    if (rescanNeeded()) init();
+    // While a read that missed its deadline still hangs, libsensors' state stays as it is:
+    // that read uses it. A new chip list or configuration is taken once it has returned.
+    if (!reads_.anyStuck()) {
+        const bool changed = rescanNeeded();
+        if (changed || reinit_) init(), reinit_ = false;
+    }
     found_.clear();
     std::map<std::string, std::string> present;  // chip id -> prefix
     std::map<std::string, std::set<int>> fed;
@@ -367,6 +391,43 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
         if (a.name != b.name) return a.name < b.name;
         return std::strcmp(a.chip->path, b.chip->path) < 0;  // hwmon0 before hwmon1
     });
+
+    // Every value of this pass in one batch for the worker: a read that hangs costs the pass
+    // its deadline once and is then skipped until it returns, and the others are read.
+    std::vector<BoundedReads<double>::Job> jobs;
+    std::vector<std::pair<const sensors_chip_name*, int>> keys;
+    for (const Found& f : chips) {
+        int fnr = 0;
+        while (const sensors_feature* feature = sensors_get_features(f.chip, &fnr)) {
+            if (feature->type != SENSORS_FEATURE_FAN && feature->type != SENSORS_FEATURE_IN &&
+                feature->type != SENSORS_FEATURE_TEMP)
+                continue;
+            char* rawLabel = sensors_get_label(f.chip, feature);
+            const std::string label = rawLabel ? rawLabel : "";
+            std::free(rawLabel);
+            const SensorRule* rule = chips_->ruleFor(f.chip, feature->name, label);
+            if ((rule && rule->ignore) || config_.ignored(feature->name, label)) continue;
+            int nr = 0;
+            while (const sensors_subfeature* sf = sensors_get_all_subfeatures(f.chip, feature, &nr)) {
+                if (!roleOf(sf)) continue;
+                const sensors_chip_name* chip = f.chip;
+                const int number = sf->number;
+                jobs.push_back({std::string(chip->path) + "/" + sf->name,
+                                [chip, number]() -> std::optional<double> {
+                                    double v = 0;
+                                    if (sensors_get_value(chip, number, &v) != 0) return {};
+                                    return v;
+                                }});
+                keys.emplace_back(chip, number);
+            }
+        }
+    }
+    Values values;
+    const auto results = reads_.run(std::move(jobs));
+    for (std::size_t i = 0; i < keys.size(); ++i) values[keys[i]] = results[i];
+    // With several chips a message names the chip its sensor is on.
+    std::map<std::string, int> prefixes;
+    for (const Found& f : chips) ++prefixes[f.chip->prefix];
 
     for (const Found& f : chips) {
         const auto same = std::count_if(chips.begin(), chips.end(),
@@ -395,20 +456,21 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
 
             Reading r;
             r.id = id + "/" + sensor;
+            bool late = false;
             ChipLimits chip;
             Subfeatures s;
             int alarmLevel = kFailure;
             if (feature->type == SENSORS_FEATURE_FAN) {
                 r.item = Item::Fans, r.unit = Unit::Rpm;
                 r.name = label.empty() ? "Fan " + number : label;
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = rangeLimits(s, false);
             } else if (feature->type == SENSORS_FEATURE_IN) {
                 const bool battery = containsAny(label, config_.cmosLabels);
                 r.item = battery ? Item::CmosBattery : Item::Voltage;
                 r.unit = Unit::Volt;
                 r.name = battery ? "CMOS battery" : "Voltage " + (label.empty() ? number : label);
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = rangeLimits(s, true);
                 if (battery) chip.limits.failAbove.reset();
             } else {
@@ -417,15 +479,20 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
                 r.unit = Unit::Celsius;
                 r.name = (label.empty() ? (disk ? "Disk " : "Sensor ") + number : label) +
                          " temperature";
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = tempLimits(s);
                 alarmLevel = kWarning;
             }
             if (!s.hasInput) continue;
+            if (chips.size() > 1)
+                r.name += " (" + (prefixes[f.chip->prefix] > 1 ? f.name : f.chip->prefix) + ")";
             if (rule && rule->label) r.name = *rule->label;
             r.limits = mergedLimits(rule, chip.limits, config_.defaults[int(r.item)]);
             r.value = s.get(Role::Input);
             r.unreadable = !r.value;
+            if (late)
+                r.unreadableText = "could not be read (no answer within " +
+                                   std::to_string(reads_.limit().count()) + " ms)";
 
             if (s.set(Role::Fault)) {
                 r.flagLevel = kFailure, r.flagText = "sensor fault";

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "monitor/sources/BoundedReads.h"
 #include "monitor/sources/Source.h"
 
 namespace ver2::monitor {
+
+// How long a pass waits for one sensor value: half the shortest interval, so that a fan
+// failure reaches the file within one interval whatever another sensor does.
+inline constexpr std::chrono::milliseconds kSensorReadDeadline{500};
 
 class ChipSource : public Source {
   public:
@@ -48,6 +53,8 @@ class ChipSource : public Source {
     std::set<std::string> spinning_;            // fans seen turning
     std::vector<std::string> errors_, found_;
     std::set<std::string> reported_;  // problems reported already, said once
+    BoundedReads<double> reads_;
+    bool reinit_ = false;  // a reload asks for libsensors to start again
 };
 
 std::unique_ptr<Source> makeChipSource(const SourceSetting& setting);

@@ -329,7 +329,7 @@ TEST(Hwmon, SensorSectionsMatchLibsensorsChipNamesWildcardsAndLabels) {
         // temp1: 70 °C under its own 90 °C. The error comes last: the panel lists it first.
         EXPECT_EQ(texts(v),
                   "1Cabinet air: 70 \u00b0C, maximum 65 \u00b0C\n"
-                  "2Fan 1: 450 rpm, minimum 500 rpm (and 1 more)\n");  // it8728 first
+                  "2Fan 1 (it8728): 450 rpm, minimum 500 rpm (and 1 more)\n");  // it8728 first
         EXPECT_TRUE(pass.source().takeErrors().empty());
     });
 }
@@ -351,7 +351,7 @@ TEST(Hwmon, TheMostSpecificSensorSectionWinsWhateverTheOrder) {
         ChipPass pass(config);
         // The pump's own 300 rpm holds for it; the wildcard's 500 for the other chip only.
         const ValuesContent v = pass();
-        EXPECT_EQ(texts(v), "2Fan 1: 400 rpm, minimum 500 rpm\n");
+        EXPECT_EQ(texts(v), "2Fan 1 (it8728): 400 rpm, minimum 500 rpm\n");
         for (const auto& e : pass.source().takeErrors()) ADD_FAILURE() << e;
         EXPECT_EQ(status(v, Item::Fans), kFailure);
     });
