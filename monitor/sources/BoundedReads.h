@@ -19,6 +19,10 @@
 
 namespace ver2::monitor {
 
+// How long a pass waits for one sensor value: half the default interval, so that a fan failure
+// reaches the file within one interval whatever another sensor does.
+inline constexpr std::chrono::milliseconds kSensorReadDeadline{500};
+
 template <class T>
 class BoundedReads {
   public:

@@ -18,10 +18,6 @@
 
 namespace ver2::monitor {
 
-// How long a pass waits for one sensor value: half the shortest interval, so that a fan
-// failure reaches the file within one interval whatever another sensor does.
-inline constexpr std::chrono::milliseconds kSensorReadDeadline{500};
-
 class ChipSource : public Source {
   public:
     explicit ChipSource(const Config& config);

@@ -14,8 +14,11 @@ std::unique_ptr<Source> makePowerSupplySource(const SourceSetting& setting) {
     return std::make_unique<PowerSupplySource>(setting.sysfs, setting.config);
 }
 
+PowerSupplySource::PowerSupplySource(std::string root, const Config& config)
+    : root_(std::move(root)), config_(config), reads_(kSensorReadDeadline) {}
+
 std::chrono::milliseconds PowerSupplySource::deadline() const {
-    return std::chrono::milliseconds(0);
+    return reads_.limit();
 }
 
 std::string PowerSupplySource::found() const {
@@ -24,6 +27,23 @@ std::string PowerSupplySource::found() const {
     return "power supplies (" + root_ + "/class/power_supply): " + (s.empty() ? "none found" : s);
 }
 
+namespace {
+
+SupplyFiles readSupply(const fs::path& dir) {
+    SupplyFiles f;
+    f.type = readAttribute(dir / "type").value_or("");
+    if (f.type != "UPS" && f.type != "Battery") return f;  // mains adapters and USB ports
+    f.scope = readAttribute(dir / "scope").value_or("");
+    std::error_code ec;
+    f.absent = fs::exists(dir / "present", ec) && readNumber(dir / "present").value_or(0) == 0;
+    f.status = readAttribute(dir / "status");
+    f.capacity = readNumber(dir / "capacity");
+    f.hasCapacity = fs::exists(fs::symlink_status(dir / "capacity", ec));
+    return f;
+}
+
+}  // namespace
+
 void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
     std::set<std::string> present;
     std::error_code ec;
@@ -31,8 +51,15 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
     for (const auto& e : fs::directory_iterator(fs::path(root_) / "class" / "power_supply", ec))
         entries.push_back(e.path().string());
     std::sort(entries.begin(), entries.end());
+    // The supplies' files in the worker: a battery behind a hung embedded controller is
+    // skipped until it answers, as a hung sensor chip is.
+    std::vector<BoundedReads<SupplyFiles>::Job> jobs;
+    for (const std::string& e : entries)
+        jobs.push_back({e, [dir = fs::path(e)] { return std::optional(readSupply(dir)); }});
+    const auto results = reads_.run(std::move(jobs));
     found_.clear();
-    for (const std::string& e : entries) powerSupply(e, out, present);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        supply(entries[i], results[i], out, present);
     found_.assign(present.begin(), present.end());
     seen_.insert(present.begin(), present.end());
     for (const std::string& s : seen_)
@@ -40,33 +67,49 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
             out.notices.push_back({kSymInfo, "gone " + s, s + " is no longer found"});
 }
 
-void PowerSupplySource::powerSupply(const std::string& entryName, Snapshot& out,
-                              std::set<std::string>& present) {
-    const fs::path dir(entryName);
-    const std::string type = readAttribute(dir / "type").value_or("");
-    if (type != "UPS" && type != "Battery") return;  // mains adapters and USB ports
-    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
-    if (readAttribute(dir / "scope").value_or("") == "Device") return;
-    std::error_code ec;
-    if (fs::exists(dir / "present", ec) && readNumber(dir / "present").value_or(0) == 0) return;
-    const std::string name = dir.filename().string();
-    const auto status = readAttribute(dir / "status");
-    auto capacity = readNumber(dir / "capacity");
-    const bool hasCapacity = fs::exists(fs::symlink_status(dir / "capacity", ec));
-    if (capacity && !plausible(*capacity, Unit::Percent)) capacity.reset();
-    if (!status && !hasCapacity) return;
-    present.insert((type == "UPS" ? "UPS " : "Battery ") + name);
-
-    const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
-    if (rule && rule->ignore) return;
+void PowerSupplySource::supply(const std::string& entry,
+                               const BoundedReads<SupplyFiles>::Result& read, Snapshot& out,
+                               std::set<std::string>& present) {
+    const std::string name = fs::path(entry).filename().string();
     Reading r;
     r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
     r.id = "power_supply/" + name;
-    r.name = rule && rule->label ? *rule->label : type == "UPS" ? "UPS" : "Battery " + name;
+    if (read.late) {
+        // Known from an earlier pass: it stays, as "could not be read".
+        const auto known = std::find_if(seen_.begin(), seen_.end(), [&](const std::string& s) {
+            return s == "UPS " + name || s == "Battery " + name;
+        });
+        if (known == seen_.end()) return;
+        present.insert(*known);
+        const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
+        if (rule && rule->ignore) return;
+        r.name = rule && rule->label ? *rule->label
+                 : known->rfind("UPS ", 0) == 0 ? "UPS"
+                                                : "Battery " + name;
+        r.limits = mergedLimits(rule, {}, config_.defaults[int(Item::Ups)]);
+        r.unreadable = true;
+        r.unreadableText = "could not be read (no answer within " +
+                           std::to_string(reads_.limit().count()) + " ms)";
+        out.readings.push_back(std::move(r));
+        return;
+    }
+    if (!read.value) return;
+    const SupplyFiles& f = *read.value;
+    if (f.type != "UPS" && f.type != "Battery") return;
+    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
+    if (f.scope == "Device" || f.absent) return;
+    auto capacity = f.capacity;
+    if (capacity && !plausible(*capacity, Unit::Percent)) capacity.reset();
+    if (!f.status && !f.hasCapacity) return;
+    present.insert((f.type == "UPS" ? "UPS " : "Battery ") + name);
+
+    const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
+    if (rule && rule->ignore) return;
+    r.name = rule && rule->label ? *rule->label : f.type == "UPS" ? "UPS" : "Battery " + name;
     r.value = capacity;
-    r.unreadable = hasCapacity && !capacity;
+    r.unreadable = f.hasCapacity && !capacity;
     r.limits = mergedLimits(rule, {}, config_.defaults[int(Item::Ups)]);
-    if (status == "Discharging") r.flagLevel = kWarning, r.flagText = "on battery";
+    if (f.status == "Discharging") r.flagLevel = kWarning, r.flagText = "on battery";
     out.readings.push_back(std::move(r));
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
+#include "monitor/Service.h"
 #include "monitor/sources/ChildProcesses.h"
 #include "monitor/sources/Smart.h"
 #include "tests/monitor/FakeChips.h"
@@ -285,6 +290,86 @@ TEST(Hwmon, AFanSeenTurningThatStopsIsAFailureWithoutAnyMinimum) {
         const ValuesContent v = pass();
         EXPECT_EQ(status(v, Item::Fans), kFailure);
         EXPECT_EQ(texts(v), "2Fan 1: stopped, 0 rpm\n");
+    });
+}
+
+// A sensor file whose read hangs (a stuck bus) costs one pass its deadline once, is "could not
+// be read" and skipped from then on, while the other sensors go on: a fan failure still reaches
+// the file at the next pass. The hanging read is a FIFO put in place of a sensor file that
+// libsensors found as a regular file: its open waits for a writer.
+TEST(Hwmon, AReadThatHangsIsSkippedUntilItAnswersAndTheOtherSensorsGoOn) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"fan1_input", "1500"},
+                                           {"fan1_min", "600"},
+                                           {"fan2_input", "1300"},
+                                           {"temp1_input", "40000"}});
+        const auto stuck = chip / "fan2_input";
+        ChipPass pass;
+        ValuesContent v = pass();
+        EXPECT_EQ(status(v, Item::Fans), kOk);
+        ASSERT_EQ(mkfifo((chip / "fifo").c_str(), 0644), 0);
+        std::filesystem::rename(chip / "fifo", stuck);
+        v = pass();  // returns: without the deadline it would wait for a writer
+        EXPECT_EQ(status(v, Item::Temperature), kOk);
+        EXPECT_EQ(status(v, Item::Fans), kWarning);
+        EXPECT_EQ(texts(v), "1Fan 2: could not be read (no answer within 500 ms)\n");
+        FakeChips::set(chip / "fan1_input", "0");
+        v = pass();  // the hung read is skipped, not waited for again
+        EXPECT_EQ(status(v, Item::Fans), kFailure);
+        EXPECT_EQ(texts(v), "2Fan 1: stopped, 0 rpm, minimum 600 rpm (and 1 more)\n");
+        // The bus comes back: the hung read returns, and the sensor is read again.
+        const int fd = open(stuck.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << "libsensors is not waiting on the FIFO";
+        ASSERT_EQ(write(fd, "1200\n", 5), 5);
+        close(fd);
+        std::filesystem::remove(stuck);
+        FakeChips::set(stuck, "1200");
+        FakeChips::set(chip / "fan1_input", "1400");
+        for (int i = 0; i < 500 && status(v, Item::Fans) != kOk; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            v = pass();
+        }
+        EXPECT_EQ(status(v, Item::Fans), kOk) << texts(v);
+    });
+}
+
+// A reload takes changed [sensor] sections and another sensors configuration exactly as a
+// start with the new file would; run under the sanitizers, it also shows that no rule is left
+// pointing into the replaced configuration.
+TEST(Hwmon, AReloadAppliesChangedSensorSectionsAndTheSensorsConfiguration) {
+    withFakeChips([] {
+        FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                        {{"fan1_input", "450"}, {"fan2_input", "1500"}});
+        ver2::test::TempDir dir;
+        Options o;
+        o.outDir = dir.path() / "out";
+        const auto load = [&](const std::string& ini, const std::string& conf) {
+            Config c = parseConfig(ini, "test.ini");
+            EXPECT_TRUE(c.errors.empty()) << c.errors[0];
+            c.sensorsConfig = dir.write("sensors-" + std::to_string(conf.size()) + ".conf", conf);
+            return c;
+        };
+        std::ostringstream out, err;
+        Service service(o, load("[sensor nct6798/fan1]\nfail_below = 500\nlabel = Pump\n", ""),
+                        out, err, {{"sensor chips", makeChipSource}});
+        const auto file = [&] { return ver2::test::slurp(o.outDir / kValuesFileName); };
+        const auto t0 = Service::Clock::time_point{};
+        service.pass(t0);
+        EXPECT_NE(file().find("MESSAGE_1=2Pump: 450 rpm, minimum 500 rpm\n"), std::string::npos)
+            << file();
+        service.reload(load("[sensor nct6798/fan1]\nfail_below = 400\nlabel = Coolant pump\n"
+                            "[sensor nct6798/fan2]\nfail_below = 1600\n",
+                            "chip \"nct6798-*\"\n    label fan2 \"Cabinet fan\"\n"));
+        service.pass(t0 + std::chrono::seconds(1));
+        EXPECT_NE(file().find("MESSAGE_1=2Cabinet fan: 1500 rpm, minimum 1600 rpm\n"),
+                  std::string::npos)
+            << file();
+        EXPECT_EQ(file().find("Pump"), std::string::npos) << file();
+        service.reload(load("", ""));  // sections gone: nothing left of them
+        service.pass(t0 + std::chrono::seconds(2));
+        EXPECT_NE(file().find("NO_OF_MESSAGES=0\n"), std::string::npos) << file();
+        EXPECT_TRUE(err.str().empty()) << err.str();
     });
 }
 
