@@ -228,7 +228,7 @@ bool NutSource::connect(Clock::time_point deadline, std::string& why) {
                static_cast<suseconds_t>(left.count() % 1000000)};
     if (left.count() <= 0) tv = {0, 100000};
     if (upscli_tryconnect(&c->conn, host_.c_str(), port_, 0, &tv) != 0) {
-        why = trouble(c->conn);
+        why = Clock::now() >= deadline ? "no answer" : trouble(c->conn);
         return false;
     }
     conn_ = std::move(c);
@@ -252,7 +252,7 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
                      Clock::time_point deadline, std::string& why) {
     const std::string out = request + "\n";
     if (upscli_sendline_timeout(&conn_->conn, out.c_str(), out.size(), secondsLeft(deadline)) < 0) {
-        why = trouble(conn_->conn);
+        why = Clock::now() >= deadline ? "no answer" : trouble(conn_->conn);
         return false;
     }
     for (;;) {
@@ -262,7 +262,9 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
         }
         char buf[UPSCLI_NETBUF_LEN];
         if (upscli_readline_timeout(&conn_->conn, buf, sizeof buf, secondsLeft(deadline)) < 0) {
+            // A read that timed out is reported by libupsclient as a disconnection.
             why = upscli_upserror(&conn_->conn) == UPSCLI_ERR_DATASTALE ? "DATA-STALE"
+                  : Clock::now() >= deadline                            ? "no answer"
                                                                         : trouble(conn_->conn);
             return false;
         }
