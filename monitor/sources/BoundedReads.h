@@ -6,6 +6,7 @@
 // next reads); its key is then "stuck" and later passes skip it at once until that read has
 // returned. The reads must not refer to anything their caller may free: they capture values
 // or shared state only.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -57,15 +58,17 @@ class BoundedReads {
             auto batch = std::make_shared<Batch>();
             for (std::size_t i : todo) batch->reads.push_back(jobs[i].read);
             batch->values.resize(todo.size());
+            batch->started = Clock::now().time_since_epoch().count();
             start(batch);
             std::unique_lock lock(batch->m);
-            std::size_t seen = 0;
-            auto due = std::chrono::steady_clock::now() + limit_;
-            while (batch->done < todo.size()) {
-                if (batch->cv.wait_until(lock, due) == std::cv_status::timeout &&
-                    batch->done == seen)
-                    break;
-                if (batch->done != seen) seen = batch->done, due = std::chrono::steady_clock::now() + limit_;
+            // The worker wakes this thread only at the end of the batch (a wake-up per read
+            // would cost more than the reads); each read's own start gives its deadline.
+            const auto finished = [&] { return batch->done == todo.size(); };
+            while (!finished()) {
+                const auto due = Clock::time_point(Clock::duration(batch->started)) + limit_;
+                if (batch->cv.wait_until(lock, due, finished)) break;
+                if (Clock::now() >= Clock::time_point(Clock::duration(batch->started)) + limit_)
+                    break;  // the read under way has had its time
             }
             const std::size_t done = batch->done;
             for (std::size_t k = 0; k < done; ++k) results[todo[k]].value = batch->values[k];
@@ -93,6 +96,7 @@ class BoundedReads {
     }
 
   private:
+    using Clock = std::chrono::steady_clock;
     struct Batch {
         std::mutex m;
         std::condition_variable cv;
@@ -100,6 +104,7 @@ class BoundedReads {
         std::vector<std::optional<T>> values;
         std::size_t done = 0;
         bool abandoned = false;
+        std::atomic<Clock::rep> started{0};  // when the read under way began
     };
     struct Worker {
         std::mutex m;
@@ -133,12 +138,14 @@ class BoundedReads {
                 if (!w->batch) return;
                 batch.swap(w->batch);
             }
-            for (std::size_t i = 0; i < batch->reads.size(); ++i) {
+            const std::size_t n = batch->reads.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                batch->started = Clock::now().time_since_epoch().count();
                 std::optional<T> v = batch->reads[i]();
                 std::lock_guard lock(batch->m);
                 batch->values[i] = std::move(v);
                 batch->done = i + 1;
-                batch->cv.notify_all();
+                if (i + 1 == n) batch->cv.notify_one();
                 if (batch->abandoned) break;
             }
             if (std::lock_guard lock(batch->m); batch->abandoned) return;  // it was given up

@@ -105,6 +105,24 @@ struct Subfeatures {
 // The value of one subfeature as this pass read it (in the worker, within its deadline).
 using Values = std::map<std::pair<const sensors_chip_name*, int>, BoundedReads<double>::Result>;
 
+// How long the chips' limits read in one pass are used before they are read again.
+constexpr std::chrono::seconds kLimitsKept{60};
+
+// An alarm or fault file: "0" or "1". Opened without blocking, as the other attributes.
+std::optional<double> readFlag(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    char buf[32];
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return std::nullopt;
+    buf[n] = 0;
+    char* end = nullptr;
+    const long v = std::strtol(buf, &end, 10);
+    if (end == buf) return std::nullopt;
+    return static_cast<double>(v);
+}
+
 // Whether a subfeature is one the monitor reads.
 const std::pair<sensors_subfeature_type, Role>* roleOf(const sensors_subfeature* sf) {
     const auto it = std::find_if(std::begin(kRoles), std::end(kRoles),
@@ -204,8 +222,23 @@ struct ChipSource::Chips {
         std::set<const sensors_chip_name*> chips;
     };
     std::vector<Rule> rules;  // the config's [sensor] sections, with the chips each matches
+    // Each feature's label, empty where it has none; libsensors opens the label file (or
+    // evaluates the configuration) on every call, and neither changes before the next init.
+    std::map<std::pair<const sensors_chip_name*, int>, std::string> labels;
+    // The limits as last read (all subfeatures of that read; only the limits are used).
+    std::map<std::pair<const sensors_chip_name*, int>, BoundedReads<double>::Result> limits;
+    std::optional<std::chrono::steady_clock::time_point> limitsRead;
     ~Chips() {
         if (ready) sensors_cleanup();
+    }
+    const std::string& labelOf(const sensors_chip_name* chip, const sensors_feature* feature) {
+        const auto key = std::make_pair(chip, feature->number);
+        if (const auto it = labels.find(key); it != labels.end()) return it->second;
+        char* raw = sensors_get_label(chip, feature);
+        std::string label = raw ? raw : "";
+        std::free(raw);
+        if (label == feature->name) label.clear();  // no label: libsensors gives the name
+        return labels[key] = std::move(label);
     }
     // The most specific section matching the sensor (a chip's full name over a pattern over
     // "*"), whatever the order in the file; among equals the first.
@@ -396,35 +429,56 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
     // its deadline once and is then skipped until it returns, and the others are read.
     std::vector<BoundedReads<double>::Job> jobs;
     std::vector<std::pair<const sensors_chip_name*, int>> keys;
+    Values values;
+    const bool limitsFresh =
+        chips_->limitsRead && Clock::now() - *chips_->limitsRead < kLimitsKept;
     for (const Found& f : chips) {
         int fnr = 0;
         while (const sensors_feature* feature = sensors_get_features(f.chip, &fnr)) {
             if (feature->type != SENSORS_FEATURE_FAN && feature->type != SENSORS_FEATURE_IN &&
                 feature->type != SENSORS_FEATURE_TEMP)
                 continue;
-            char* rawLabel = sensors_get_label(f.chip, feature);
-            const std::string label = rawLabel ? rawLabel : "";
-            std::free(rawLabel);
+            const std::string& label = chips_->labelOf(f.chip, feature);
             const SensorRule* rule = chips_->ruleFor(f.chip, feature->name, label);
             if ((rule && rule->ignore) || config_.ignored(feature->name, label)) continue;
             int nr = 0;
             while (const sensors_subfeature* sf = sensors_get_all_subfeatures(f.chip, feature, &nr)) {
-                if (!roleOf(sf)) continue;
+                const auto role = roleOf(sf);
+                if (!role) continue;
                 const sensors_chip_name* chip = f.chip;
                 const int number = sf->number;
-                jobs.push_back({std::string(chip->path) + "/" + sf->name,
-                                [chip, number]() -> std::optional<double> {
-                                    double v = 0;
-                                    if (sensors_get_value(chip, number, &v) != 0) return {};
-                                    return v;
-                                }});
+                const bool limit = role->second != Role::Input && role->second < Role::Alarm;
+                if (limit && limitsFresh) {
+                    if (const auto it = chips_->limits.find({chip, number});
+                        it != chips_->limits.end())
+                        values[{chip, number}] = it->second;
+                    continue;
+                }
+                std::string path = std::string(chip->path) + "/" + sf->name;
+                if (!(sf->flags & SENSORS_COMPUTE_MAPPING)) {
+                    // An alarm or fault flag: no `compute` line applies to it and libsensors
+                    // does not scale it, so the file is read directly (without stdio).
+                    jobs.push_back({path, [path]() { return readFlag(path); }});
+                } else {
+                    jobs.push_back({std::move(path), [chip, number]() -> std::optional<double> {
+                                        double v = 0;
+                                        if (sensors_get_value(chip, number, &v) != 0) return {};
+                                        return v;
+                                    }});
+                }
                 keys.emplace_back(chip, number);
             }
         }
     }
-    Values values;
     const auto results = reads_.run(std::move(jobs));
     for (std::size_t i = 0; i < keys.size(); ++i) values[keys[i]] = results[i];
+    if (!limitsFresh) {
+        // The chip's limits change only when someone sets them (`sensors -s`): read with the
+        // values once a minute, and kept in between.
+        chips_->limitsRead = Clock::now();
+        for (const auto& [key, result] : values)
+            if (!result.late) chips_->limits[key] = result;
+    }
     // With several chips a message names the chip its sensor is on.
     std::map<std::string, int> prefixes;
     for (const Found& f : chips) ++prefixes[f.chip->prefix];
@@ -446,10 +500,7 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
                 feature->type != SENSORS_FEATURE_TEMP)
                 continue;
             const std::string sensor = feature->name;
-            char* rawLabel = sensors_get_label(f.chip, feature);
-            std::string label = rawLabel ? rawLabel : sensor;
-            std::free(rawLabel);
-            if (label == sensor) label.clear();  // no label: libsensors gives the feature name
+            const std::string& label = chips_->labelOf(f.chip, feature);
             const SensorRule* rule = chips_->ruleFor(f.chip, sensor, label);
             if ((rule && rule->ignore) || config_.ignored(sensor, label)) continue;
             const std::string number = sensor.substr(sensor.find_first_of("0123456789"));

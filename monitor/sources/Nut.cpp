@@ -173,8 +173,8 @@ std::unique_ptr<Source> makeNutSource(const SourceSetting& setting) {
     return std::make_unique<NutSource>(setting.config);
 }
 
-NutSource::NutSource(const Config& config, uint16_t localPort)
-    : config_(config), localPort_(localPort) {
+NutSource::NutSource(const Config& config, uint16_t localPort, std::chrono::seconds probeEvery)
+    : config_(config), localPort_(localPort), probeEvery_(probeEvery) {
     configure();
 }
 
@@ -199,6 +199,7 @@ void NutSource::reconfigure() {
     const std::string host = host_, ups = ups_;
     const uint16_t port = port_;
     configure();
+    probed_.reset();
     if (host != host_ || port != port_ || (explicitUps_ && ups != ups_)) {
         NoSigpipe guard;
         conn_.reset();
@@ -281,6 +282,8 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
 }
 
 void NutSource::collect(Snapshot& out, Clock::time_point) {
+    if (!explicitUps_ && seen_.empty() && probed_ && Clock::now() - *probed_ < probeEvery_)
+        return;  // no local upsd a moment ago: no UPS, as then
     NoSigpipe guard;
     const auto deadline = Clock::now() + std::chrono::seconds(config_.toolTimeout);
     const std::string where = host_ + ":" + std::to_string(port_);
@@ -304,10 +307,12 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
     const std::string ups = !ups_.empty() ? ups_ : !seen_.empty() ? seen_ : "UPS";
     const std::string name = ups + "@" + where;
     if (!answered && !explicitUps_ && seen_.empty()) {  // no local upsd: no UPS, not an error
+        probed_ = Clock::now();
         present_ = false;
         found_ = "no upsd at " + where + " (" + why + ")";
         return;
     }
+    probed_.reset();
     present_ = true;
     found_ = answered ? name : name + ", which does not answer (" + why + ")";
     if (ok) {

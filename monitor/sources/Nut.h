@@ -25,8 +25,10 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
 class NutSource : public Source {
   public:
     // With `[ups] nut` empty, the UPS is the first one of the upsd at `localPort` on this
-    // machine, when there is one.
-    explicit NutSource(const Config& config, uint16_t localPort = 3493);
+    // machine, when there is one; while none has been found, it is looked for every
+    // `probeEvery` (a connection attempt each pass would be most of a pass's cost).
+    explicit NutSource(const Config& config, uint16_t localPort = 3493,
+                       std::chrono::seconds probeEvery = std::chrono::seconds(30));
     ~NutSource() override;
     NutSource(const NutSource&) = delete;
     NutSource& operator=(const NutSource&) = delete;
@@ -55,6 +57,8 @@ class NutSource : public Source {
     std::string host_, ups_, found_;
     std::string seen_;  // the UPS that answered last with a status; lost later, it is a warning
     uint16_t localPort_, port_ = 3493;
+    std::chrono::seconds probeEvery_;
+    std::optional<Clock::time_point> probed_;  // the last look for a local upsd that found none
     bool explicitUps_ = false, present_ = false;
 };
 

@@ -222,7 +222,7 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
 TEST_F(RealUpsd, AUpsFoundByItselfAndThenLostIsAWarningThatSaysWhy) {
     Config automatic = config;
     automatic.nut = "";
-    NutSource source(automatic, port);
+    NutSource source(automatic, port, 0s);  // looked for at every pass until found
     Evaluator evaluator;
     ValuesContent v = until(source, evaluator, kOk);
     ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
