@@ -37,7 +37,8 @@ class FakeClass {
             error_ = "fake hwmon chips need root (a private mount namespace)";
             return;
         }
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("ver2-bench", "/sys/class", "tmpfs", 0, "size=4m,mode=0755") != 0) {
             error_ = std::string("no private mount namespace: ") + std::strerror(errno);
             return;
@@ -107,8 +108,10 @@ std::vector<fs::path> typicalBoard(const Scratch& sysfs) {
     const fs::path disk = chip(3, "drivetemp", "scsi", "0:0:0:0");
     put(disk / "temp1_input", "36000");
     files.push_back(disk / "temp1_input");
-    for (const auto& [file, v] :
-         {std::pair{"type", "UPS"}, {"present", "1"}, {"status", "Charging"}, {"capacity", "100"}}) {
+    for (const auto& [file, v] : {std::pair{"type", "UPS"},
+                                  {"present", "1"},
+                                  {"status", "Charging"},
+                                  {"capacity", "100"}}) {
         sysfs.write(std::string("class/power_supply/ups0/") + file, std::string(v) + "\n");
         files.push_back(sysfs.path() / "class/power_supply/ups0" / file);
     }
@@ -163,8 +166,7 @@ void Pass(benchmark::State& state) {
     PairClock clock(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
         clock.both(
-            4, [&] { benchmark::DoNotOptimize(subject->pass(now)); }, 4,
-            [&] { readEach(files); });
+            4, [&] { benchmark::DoNotOptimize(subject->pass(now)); }, 4, [&] { readEach(files); });
     clock.report(state);
     state.counters["files"] = static_cast<double>(files.size());
 }

@@ -75,6 +75,8 @@ void LookupAgainstQSettings(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LookupAgainstQSettings)->Name("profile/lookup/1000/changed")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LookupAgainstQSettings)
+    ->Name("profile/lookup/1000/changed")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace ver2::bench

@@ -75,8 +75,8 @@ class Service {
     std::optional<OutputDir::Stamp> written_;  // the file as this service last left it
     Evaluator evaluator_;
     std::vector<std::unique_ptr<Source>> sources_;  // in the table's order
-    Snapshot outside_;  // the outside sources' answers of the last pass
-    std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
+    Snapshot outside_;                              // the outside sources' answers of the last pass
+    std::unique_ptr<TextfileWriter> metrics_;       // with a text-file directory, not printing
     std::filesystem::path metricsDir_;
     std::optional<Clock::time_point> started_, lastWrite_;
     std::optional<std::chrono::system_clock::time_point> lastWallWrite_;

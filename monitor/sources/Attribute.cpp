@@ -59,5 +59,4 @@ std::optional<double> readNumber(const std::string& p) {
     return d;
 }
 
-
 }  // namespace ver2::monitor

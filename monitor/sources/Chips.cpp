@@ -271,9 +271,16 @@ std::chrono::milliseconds ChipSource::deadline() const {
 }
 
 std::string ChipSource::found() const {
-    std::string s;
-    for (const std::string& n : found_) s += (s.empty() ? "" : ", ") + n;
-    return "sensor chips: " + (s.empty() ? std::string("none found") : s);
+    const auto join = [](const std::vector<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+        return s;
+    };
+    std::string line =
+        "sensor chips: " + (found_.empty() ? std::string("none found") : join(found_));
+    // Read and shown as ok, but nothing checks them: the operator may want to set limits.
+    if (!unlimited_.empty()) line += "; voltages without limits: " + join(unlimited_);
+    return line;
 }
 
 void ChipSource::reconfigure() {
@@ -407,6 +414,7 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
         if (changed || reinit_) init(), reinit_ = false;
     }
     found_.clear();
+    unlimited_.clear();
     std::map<std::string, std::string> present;  // chip id -> prefix
     std::map<std::string, std::set<int>> fed;
     std::set<int> fedNow;
@@ -430,8 +438,7 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
     std::vector<BoundedReads<double>::Job> jobs;
     std::vector<std::pair<const sensors_chip_name*, int>> keys;
     Values values;
-    const bool limitsFresh =
-        chips_->limitsRead && Clock::now() - *chips_->limitsRead < kLimitsKept;
+    const bool limitsFresh = chips_->limitsRead && Clock::now() - *chips_->limitsRead < kLimitsKept;
     for (const Found& f : chips) {
         int fnr = 0;
         while (const sensors_feature* feature = sensors_get_features(f.chip, &fnr)) {
@@ -442,7 +449,8 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
             const SensorRule* rule = chips_->ruleFor(f.chip, feature->name, label);
             if ((rule && rule->ignore) || config_.ignored(feature->name, label)) continue;
             int nr = 0;
-            while (const sensors_subfeature* sf = sensors_get_all_subfeatures(f.chip, feature, &nr)) {
+            while (const sensors_subfeature* sf =
+                       sensors_get_all_subfeatures(f.chip, feature, &nr)) {
                 const auto role = roleOf(sf);
                 if (!role) continue;
                 const sensors_chip_name* chip = f.chip;
@@ -539,6 +547,9 @@ void ChipSource::collect(Snapshot& out, Clock::time_point) {
                 r.name += " (" + (prefixes[f.chip->prefix] > 1 ? f.name : f.chip->prefix) + ")";
             if (rule && rule->label) r.name = *rule->label;
             r.limits = mergedLimits(rule, chip.limits, config_.defaults[int(r.item)]);
+            if (r.item == Item::Voltage && !r.limits.failBelow && !r.limits.failAbove &&
+                !r.limits.warnBelow && !r.limits.warnAbove)
+                unlimited_.push_back(r.name);
             r.value = s.get(Role::Input);
             r.unreadable = !r.value;
             if (late)

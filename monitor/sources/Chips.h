@@ -48,7 +48,8 @@ class ChipSource : public Source {
     std::map<std::string, std::set<int>> fed_;  // chip id -> items it gave readings for
     std::set<std::string> spinning_;            // fans seen turning
     std::vector<std::string> errors_, found_;
-    std::set<std::string> reported_;  // problems reported already, said once
+    std::vector<std::string> unlimited_;  // voltages of the last pass that have no limit
+    std::set<std::string> reported_;      // problems reported already, said once
     BoundedReads<double> reads_;
     bool reinit_ = false;  // a reload asks for libsensors to start again
 };

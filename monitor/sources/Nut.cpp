@@ -6,9 +6,9 @@
 #include <upsclient.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -147,14 +147,15 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
     // Only a state known to be fine is fine: an empty status, one that is neither on line nor
     // on battery, and a word this service does not know are warnings that name the status.
     static const std::set<std::string> kKnown = {
-        "OL",  "OB",   "LB",    "HB",  "RB",  "CHRG", "DISCHRG", "BYPASS", "CAL",
-        "OFF", "OVER", "TRIM",  "BOOST", "FSD", "ALARM", "TEST", "ECO"};
+        "OL",  "OB",   "LB",   "HB",    "RB",  "CHRG",  "DISCHRG", "BYPASS", "CAL",
+        "OFF", "OVER", "TRIM", "BOOST", "FSD", "ALARM", "TEST",    "ECO"};
     const std::string shown = echoed(status->second);
     if (set.empty()) {
         flag(kWarning, "empty status");
     } else {
         for (const std::string& w : set)
-            if (!kKnown.count(w)) flag(kWarning, "unknown status " + echoed(w) + " (" + shown + ")");
+            if (!kKnown.count(w))
+                flag(kWarning, "unknown status " + echoed(w) + " (" + shown + ")");
         if (!has("OL") && !has("OB") && !has("OFF") && !has("FSD"))
             flag(kWarning, "status " + shown + " is neither on line nor on battery");
     }

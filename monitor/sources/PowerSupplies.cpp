@@ -58,8 +58,7 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
         jobs.push_back({e, [dir = fs::path(e)] { return std::optional(readSupply(dir)); }});
     const auto results = reads_.run(std::move(jobs));
     found_.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        supply(entries[i], results[i], out, present);
+    for (std::size_t i = 0; i < entries.size(); ++i) supply(entries[i], results[i], out, present);
     found_.assign(present.begin(), present.end());
     seen_.insert(present.begin(), present.end());
     for (const std::string& s : seen_)
@@ -83,7 +82,7 @@ void PowerSupplySource::supply(const std::string& entry,
         present.insert(*known);
         const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
         if (rule && rule->ignore) return;
-        r.name = rule && rule->label ? *rule->label
+        r.name = rule && rule->label            ? *rule->label
                  : known->rfind("UPS ", 0) == 0 ? "UPS"
                                                 : "Battery " + name;
         r.limits = mergedLimits(rule, {}, config_.defaults[int(Item::Ups)]);

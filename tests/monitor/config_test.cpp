@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "tests/TestFiles.h"
@@ -178,7 +177,8 @@ TEST(Config, AnIntervalLongerThanTheRewriteIsRefusedWithFileAndLine) {
         const char* error;  // empty: none
     } cases[] = {
         {"[general]\ninterval = 300\nrefresh = 300\n", 300, ""},
-        {"[general]\ninterval = 900\n", 1, "t.ini:2: interval: 900 s is longer than refresh (300 s)"},
+        {"[general]\ninterval = 900\n", 1,
+         "t.ini:2: interval: 900 s is longer than refresh (300 s)"},
         {"[general]\nrefresh = 60\ninterval = 61\n", 1,
          "t.ini:3: interval: 61 s is longer than refresh (60 s)"},
         {"[general]\ninterval = 1500\nrefresh = 1200\n", 1,
@@ -203,8 +203,8 @@ TEST(Config, AFifoADeviceAndAnOversizedFileAreRefusedAtOnce) {
     const auto fifo = dir.path() / "fifo.ini";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const auto big = dir.write("big.ini", std::string(kMaxConfigBytes + 1, ';'));
-    const auto fits = dir.write("fits.ini", std::string(kMaxConfigBytes - 40, ';') +
-                                                 "\n[general]\nrefresh = 30\n");
+    const auto fits = dir.write(
+        "fits.ini", std::string(kMaxConfigBytes - 40, ';') + "\n[general]\nrefresh = 30\n");
     const struct {
         std::string path, error;
     } cases[] = {

@@ -1,7 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -351,16 +350,17 @@ TEST(Hwmon, AReloadAppliesChangedSensorSectionsAndTheSensorsConfiguration) {
             return c;
         };
         std::ostringstream out, err;
-        Service service(o, load("[sensor nct6798/fan1]\nfail_below = 500\nlabel = Pump\n", ""),
-                        out, err, {{"sensor chips", makeChipSource}});
+        Service service(o, load("[sensor nct6798/fan1]\nfail_below = 500\nlabel = Pump\n", ""), out,
+                        err, {{"sensor chips", makeChipSource}});
         const auto file = [&] { return ver2::test::slurp(o.outDir / kValuesFileName); };
         const auto t0 = Service::Clock::time_point{};
         service.pass(t0);
         EXPECT_NE(file().find("MESSAGE_1=2Pump: 450 rpm, minimum 500 rpm\n"), std::string::npos)
             << file();
-        service.reload(load("[sensor nct6798/fan1]\nfail_below = 400\nlabel = Coolant pump\n"
-                            "[sensor nct6798/fan2]\nfail_below = 1600\n",
-                            "chip \"nct6798-*\"\n    label fan2 \"Cabinet fan\"\n"));
+        service.reload(
+            load("[sensor nct6798/fan1]\nfail_below = 400\nlabel = Coolant pump\n"
+                 "[sensor nct6798/fan2]\nfail_below = 1600\n",
+                 "chip \"nct6798-*\"\n    label fan2 \"Cabinet fan\"\n"));
         service.pass(t0 + std::chrono::seconds(1));
         EXPECT_NE(file().find("MESSAGE_1=2Cabinet fan: 1500 rpm, minimum 1600 rpm\n"),
                   std::string::npos)
@@ -370,6 +370,30 @@ TEST(Hwmon, AReloadAppliesChangedSensorSectionsAndTheSensorsConfiguration) {
         service.pass(t0 + std::chrono::seconds(2));
         EXPECT_NE(file().find("NO_OF_MESSAGES=0\n"), std::string::npos) << file();
         EXPECT_TRUE(err.str().empty()) << err.str();
+    });
+}
+
+// What the service decides for a voltage without any limit (shown ok, named by --once --print)
+// and for a sensor file that disappears from a chip that stays (a warning until it is back).
+TEST(Hwmon, AVoltageWithoutLimitsIsNamedAndASensorGoneFromItsChipIsAWarning) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"in0_input", "1200"},
+                                           {"in1_input", "3300"},
+                                           {"in1_min", "3000"},
+                                           {"in1_max", "3600"},
+                                           {"fan1_input", "1500"}});
+        ChipPass pass;
+        ValuesContent v = pass();
+        EXPECT_EQ(status(v, Item::Voltage), kOk);
+        EXPECT_EQ(pass.source().found(),
+                  "sensor chips: nct6798-isa-0290; voltages without limits: Voltage 0");
+        std::filesystem::remove(chip / "fan1_input");
+        v = pass();
+        EXPECT_EQ(status(v, Item::Fans), kWarning);
+        EXPECT_EQ(texts(v), "1Fan 1: could not be read\n");
+        FakeChips::set(chip / "fan1_input", "1400");
+        EXPECT_EQ(status(pass(), Item::Fans), kOk);
     });
 }
 

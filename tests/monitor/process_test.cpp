@@ -1,9 +1,9 @@
 // The service as a process: signals, a second instance, its directory, hanging tools.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,8 +177,7 @@ TEST_F(MonitorProcess, AReloadAppliesEveryKeyAndRefusesWhatAStartRefuses) {
 TEST_F(MonitorProcess, AnIntervalLongerThanTheRewriteIsRefusedAndPrintNamesTheSmartHelper) {
     Monitor longer(dir, {"--once", "--interval", "900", "--out", out.string()}, bin);
     EXPECT_EQ(longer.exitStatus(), 2);
-    EXPECT_NE(longer.log().find("--interval 900 is longer than refresh (300 s)"),
-              std::string::npos)
+    EXPECT_NE(longer.log().find("--interval 900 is longer than refresh (300 s)"), std::string::npos)
         << longer.log();
     const auto smart = dir.path() / "smart";
     std::filesystem::create_directories(smart);

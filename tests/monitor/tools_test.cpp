@@ -1,9 +1,7 @@
-#include "monitor/sources/ChildProcesses.h"
-#include "monitor/sources/Smart.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <sstream>
 
+#include "monitor/sources/ChildProcesses.h"
+#include "monitor/sources/Smart.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
@@ -305,6 +305,23 @@ TEST_F(SmartPasses, TheHelpersFilesStandInForSmartctlAndAnOldFileIsNoAnswer) {
     ASSERT_EQ(s.notices.size(), 1u);
     EXPECT_EQ(s.notices[0].text, "Hard disk sdb: no current answer");
     EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(SmartPasses, TheHelperWithoutSmartctlSaysSoFailsAndWritesNothing) {
+    const auto answers = dir.path() / "answers";
+    std::filesystem::create_directory(answers);
+    const auto err = dir.path() / "stderr";
+    // A PATH without the fixture's smartctl stand-in and without /usr/sbin.
+    const std::string command =
+        "PATH=" + shellQuoted((dir.path() / "nobin").string() + ":/usr/bin:/bin") + " " +
+        shellQuoted(VER2_SOURCE_DIR "/monitor/ver2-smart") + " " + shellQuoted(answers.string()) +
+        " " + shellQuoted((dir.path() / "sys").string()) + " 2>" + shellQuoted(err.string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ver2::test::slurp(err).find("ver2-smart: smartctl not found on PATH"),
+              std::string::npos);
+    EXPECT_TRUE(entryNames(answers).empty());
 }
 
 TEST_F(SmartPasses, HangingToolsShareOneTimeoutInsteadOfOneEach) {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -108,8 +108,10 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
     std::istringstream in(groups);
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
-        if (line[0] == '@') group = line.substr(0, line.find(' '));
-        else if (const auto w = line.find_first_not_of(' '); w != std::string::npos && line[w] != '#')
+        if (line[0] == '@')
+            group = line.substr(0, line.find(' '));
+        else if (const auto w = line.find_first_not_of(' ');
+                 w != std::string::npos && line[w] != '#')
             members[group].push_back(line.substr(w));
     }
     const std::function<void(const std::string&, std::set<std::string>&)> expand =
@@ -134,17 +136,15 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
     dir.write("sys/block/sda/device/model", "X\n");
     dir.write("smart/sda.json", "{\"smart_status\":{\"passed\":true}}\n");
     const auto trace = dir.path() / "trace";
-    const auto [output, status] =
-        run(*strace + " -f -qq -o " + shellQuoted(trace.string()) + " " VER2_BIN_DIR
-                      "/ver2-monitor --once --out " +
-            shellQuoted((dir.path() / "out").string()) + " --sysfs " +
-            shellQuoted((dir.path() / "sys").string()) + " --smart-dir " +
-            shellQuoted((dir.path() / "smart").string()) + " 2>&1");
+    const auto [output, status] = run(*strace + " -f -qq -o " + shellQuoted(trace.string()) +
+                                      " " VER2_BIN_DIR "/ver2-monitor --once --out " +
+                                      shellQuoted((dir.path() / "out").string()) + " --sysfs " +
+                                      shellQuoted((dir.path() / "sys").string()) + " --smart-dir " +
+                                      shellQuoted((dir.path() / "smart").string()) + " 2>&1");
     if (status != 0 && !std::filesystem::exists(trace))
         GTEST_SKIP() << "strace cannot trace here: " << output;
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(slurp(dir.path() / "out/MBDiagValues.ini").find("UPS_WORKING=1"),
-              std::string::npos);
+    EXPECT_NE(slurp(dir.path() / "out/MBDiagValues.ini").find("UPS_WORKING=1"), std::string::npos);
     const std::regex call(R"(^\d+\s+([a-z0-9_]+)\()");
     std::set<std::string> made;
     std::istringstream lines(slurp(trace));
