@@ -83,12 +83,12 @@ int monitorCommand(int argc, char** argv) {
             explicitConfig ? configPath
                            : (std::filesystem::exists(kDefaultConfig) ? kDefaultConfig : "");
         if (!path.empty()) c = loadConfig(path);
-        for (const std::string& e : c.errors) std::cerr << "ver2-monitor: " << e << "\n";
         if (interval) c.interval = interval;
-        if (c.interval > c.refresh)
+        if (interval && c.interval > c.refresh)
             c.errors.push_back("--interval " + std::to_string(interval) +
                                " is longer than refresh (" + std::to_string(c.refresh) +
                                " s): the file would look stale between passes");
+        for (const std::string& e : c.errors) std::cerr << "ver2-monitor: " << e << "\n";
         if (!codepage.empty()) c.codepage = codepage;
         if (!smartDir.empty()) c.smartDir = smartDir;
         if (!sensorsConfig.empty()) c.sensorsConfig = sensorsConfig;
@@ -96,8 +96,7 @@ int monitorCommand(int argc, char** argv) {
     };
     Config config = readConfig().first;
     if (interval && config.interval > config.refresh)
-        return usage("--interval " + std::to_string(interval) + " is longer than refresh (" +
-                     std::to_string(config.refresh) + " s)");
+        return 2;  // said above; a start with it would look stale
 
     if (!out.empty())
         options.outDir = out;
