@@ -141,7 +141,8 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
                                       shellQuoted((dir.path() / "out").string()) + " --sysfs " +
                                       shellQuoted((dir.path() / "sys").string()) + " --smart-dir " +
                                       shellQuoted((dir.path() / "smart").string()) + " 2>&1");
-    if (status != 0 && !std::filesystem::exists(trace))
+    if (status != 0 &&
+        (!std::filesystem::exists(trace) || output.find("strace: ") != std::string::npos))
         GTEST_SKIP() << "strace cannot trace here: " << output;
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(slurp(dir.path() / "out/MBDiagValues.ini").find("UPS_WORKING=1"), std::string::npos);
