@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -146,11 +145,18 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
         GTEST_SKIP() << "strace cannot trace here: " << output;
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(slurp(dir.path() / "out/MBDiagValues.ini").find("UPS_WORKING=1"), std::string::npos);
-    const std::regex call(R"(^\d+\s+([a-z0-9_]+)\()");
+    // "PID name(args...": the name of each call made.
     std::set<std::string> made;
     std::istringstream lines(slurp(trace));
-    for (std::string line; std::getline(lines, line);)
-        if (std::smatch m; std::regex_search(line, m, call)) made.insert(m[1]);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t i = line.find_first_not_of("0123456789");
+        if (i == 0 || i == std::string::npos) continue;
+        i = line.find_first_not_of(' ', i);
+        const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", i);
+        if (i == std::string::npos || end == std::string::npos || end == i || line[end] != '(')
+            continue;
+        made.insert(line.substr(i, end - i));
+    }
     EXPECT_TRUE(made.count("clone3") || made.count("clone")) << "no worker thread was started";
     EXPECT_TRUE(made.count("connect")) << "no upsd was looked for";
     for (const std::string& c : made) EXPECT_TRUE(allowed.count(c)) << c << " is not allowed";
