@@ -135,11 +135,13 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
     dir.write("sys/block/sda/device/model", "X\n");
     dir.write("smart/sda.json", "{\"smart_status\":{\"passed\":true}}\n");
     const auto trace = dir.path() / "trace";
-    const auto [output, status] = run(*strace + " -f -qq -o " + shellQuoted(trace.string()) +
-                                      " " VER2_BIN_DIR "/ver2-monitor --once --out " +
-                                      shellQuoted((dir.path() / "out").string()) + " --sysfs " +
-                                      shellQuoted((dir.path() / "sys").string()) + " --smart-dir " +
-                                      shellQuoted((dir.path() / "smart").string()) + " 2>&1");
+    // LeakSanitizer cannot work under ptrace: off for the traced run of a sanitizer build.
+    const auto [output, status] =
+        run("ASAN_OPTIONS=detect_leaks=0 " + *strace + " -f -qq -o " + shellQuoted(trace.string()) +
+            " " VER2_BIN_DIR "/ver2-monitor --once --out " +
+            shellQuoted((dir.path() / "out").string()) + " --sysfs " +
+            shellQuoted((dir.path() / "sys").string()) + " --smart-dir " +
+            shellQuoted((dir.path() / "smart").string()) + " 2>&1");
     if (status != 0 &&
         (!std::filesystem::exists(trace) || output.find("strace: ") != std::string::npos))
         GTEST_SKIP() << "strace cannot trace here: " << output;
