@@ -197,6 +197,8 @@ int runScript(std::istream& script, std::ostream& out) {
     std::string line;
     for (long number = 1; std::getline(script, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Windows editors save a script with a UTF-8 byte-order mark before its first line.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         try {

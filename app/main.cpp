@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/DataDir.h"
 #include "app/DemoCommand.h"  // its options are parsed also where the command is missing
 #include "app/RunCommand.h"
 #include "app/ShowCommand.h"
@@ -78,11 +79,10 @@ int main(int argc, char** argv) {
     std::string screen;
     CLI::App* showCmd = app.add_subcommand(
         "show", "Set up a headless panel as a host does, refresh once and print what it shows");
-    showCmd
-        ->add_option("--base", show.base,
-                     "Base directory of the installation, with its trailing separator "
-                     "(examples/install/); used as given")
-        ->capture_default_str();
+    showCmd->add_option("--base", show.base,
+                        "Base directory of the installation, with its trailing separator "
+                        "(examples/install/); used as given (default: the pictures as ver2 gui "
+                        "finds them: the installed share/ver2, else the source tree's assets)");
     showCmd->add_option("--cabinet", show.cabinet, "Cabinet status passed as Temp")
         ->capture_default_str();
     showCmd->add_option("--screen", screen, "Screen as WIDTHxHEIGHT[@TWIPSPERPIXEL]")
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        if (showCmd->count("--base") == 0) show.base = ver2::defaultPictureBase();
         return ver2::runShow(show, std::cout, std::cerr);
     }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/Utf16Units.h"
 #include "platform/linux/Ascii.h"
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
@@ -135,23 +136,6 @@ std::string validUtf8(std::string_view s) {
     return out;
 }
 
-// The longest start of valid UTF-8 text that holds at most `limit` UTF-16 units: the profile
-// functions count the buffer of a Unicode file in characters (a character beyond U+FFFF takes
-// two), and a character is never split.
-std::string cutToUnits(std::string text, std::size_t limit) {
-    std::size_t units = 0, i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        const std::size_t need = bytes == 4 ? 2 : 1;
-        if (units + need > limit) break;
-        units += need;
-        i += bytes;
-    }
-    text.resize(i);
-    return text;
-}
-
 }  // namespace
 
 struct ProfileReader::Impl {
@@ -242,7 +226,8 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     std::optional<std::string> value = impl_->lookup(section, key, file, utf8);
     if (!value || bufferSize <= 1) return {};
     const auto limit = static_cast<std::size_t>(bufferSize - 1);
-    if (utf8) return cutToUnits(validUtf8(*value), limit);
+    // The profile functions count the buffer of a Unicode file in characters (UTF-16 units).
+    if (utf8) return std::string(cutToUtf16Units(validUtf8(*value), limit));
     value->resize(std::min(value->size(), limit));
     if (ascii::isPure(*value)) return std::move(*value);  // nothing to convert
     return impl_->cp.toUtf8(*value);
