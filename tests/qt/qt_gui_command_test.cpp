@@ -1,6 +1,7 @@
 // `ver2 gui` renders the panel without a display, for the screen size asked for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <cstdlib>
 #include <string>
@@ -83,7 +84,12 @@ TEST(GuiReportBoxTest, ClosingTheWindowDuringAReportEndsTheProgramAfterThatBox) 
     int endedWhileOpen = -1;
     BoxCloser closer({[&] {
         EXPECT_TRUE(reports.open());
-        w.close();              // the operator closes the window; the box is not modal to it
+        // Modal to no window, so the window's close button reaches the window.
+        const QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->parentWidget(), nullptr);
+        w.close();              // the operator closes the window
         w.setDatenLesen(true);  // a refresh arriving meanwhile is held back
         endedWhileOpen = ended;
     }});
