@@ -9,18 +9,23 @@
 
 namespace ver2 {
 
+// The length of the UTF-8 sequence a lead byte starts, 1 to 4; 0 for a byte that starts none
+// (a continuation byte, or a lead byte of an overlong or out-of-range form).
+inline std::size_t utf8SequenceLength(unsigned char lead) {
+    return lead < 0x80                    ? 1
+           : lead >= 0xC2 && lead <= 0xDF ? 2
+           : (lead & 0xF0) == 0xE0        ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+}
+
 // The bytes of the character that starts at `at`: 1 to 4, or 1 for a byte that starts no
 // well-formed sequence (a stray continuation byte, a lead byte without its continuation).
 inline std::size_t utf8CharBytes(std::string_view s, std::size_t at) {
-    const auto c = static_cast<unsigned char>(s[at]);
-    const std::size_t n = c < 0x80                 ? 1
-                          : c >= 0xC2 && c <= 0xDF ? 2
-                          : (c & 0xF0) == 0xE0     ? 3
-                          : c >= 0xF0 && c <= 0xF4 ? 4
-                                                   : 1;
+    const std::size_t n = utf8SequenceLength(static_cast<unsigned char>(s[at]));
     for (std::size_t k = 1; k < n; ++k)
         if (at + k >= s.size() || (static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 1;
-    return n;
+    return n == 0 ? 1 : n;
 }
 
 // The UTF-16 units of the character that starts at `at` (see utf8CharBytes).

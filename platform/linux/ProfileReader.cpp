@@ -128,11 +128,7 @@ std::string validUtf8(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80                 ? 1
-                              : c >= 0xC2 && c <= 0xDF ? 2
-                              : (c & 0xF0) == 0xE0     ? 3
-                              : c >= 0xF0 && c <= 0xF4 ? 4
-                                                       : 0;
+        const std::size_t n = utf8SequenceLength(c);
         std::size_t good = n == 0 ? 0 : 1;
         while (good > 0 && good < n && i + good < s.size()) {
             const auto next = static_cast<unsigned char>(s[i + good]);
