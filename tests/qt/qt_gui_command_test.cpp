@@ -76,9 +76,9 @@ TEST(GuiCommandTest, ScreenSizesParseOnlyAsWidthTimesHeight) {
 TEST(GuiReportBoxTest, ClosingTheWindowDuringAReportEndsTheProgramAfterThatBox) {
     int ended = 0;
     GuiReportBox reports([&] { ++ended; });
-    Ver2Widget::Options o;
+    ProjectVer2Widget::Options o;
     o.messageBox = &reports;
-    Ver2Widget w(nullptr, o);
+    ProjectVer2Widget w(nullptr, o);
     ClosingWatch watch(w, [&] { reports.windowClosed(); });
     w.show();
     int endedWhileOpen = -1;
