@@ -21,7 +21,7 @@ packages=(
   systemd
   prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
-  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev python3
 )
 
 build_dir=${VER2_BUILD_DIR:-build}
