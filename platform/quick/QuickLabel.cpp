@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/quick/QuickLabel.h"
 
+#include <string_view>
+
 #include "platform/quick/QuickLabelItem.h"
 
 namespace ver2 {
@@ -9,6 +11,11 @@ namespace {
 
 QuickLabelItem& itemOf(QQuickItem& i) {
     return static_cast<QuickLabelItem&>(i);
+}
+
+// The message rows: one line each, however long the message.
+bool isMessageRow(const ElementDesign& d) {
+    return d.name != nullptr && std::string_view(d.name) == "InfoText";
 }
 
 QFont designFont(const QString& family, bool bold, int pixels) {
@@ -22,7 +29,7 @@ QFont designFont(const QString& family, bool bold, int pixels) {
 }  // namespace
 
 QuickLabel::QuickLabel(const ElementDesign& d, const TwipsScale& scale, QQuickItem* parent)
-    : ElementOf(d, scale, new QuickLabelItem(parent, colorOf(d.backColor))),
+    : ElementOf(d, scale, new QuickLabelItem(parent, colorOf(d.backColor), isMessageRow(d))),
       backColor(d.backColor),
       caption(d.caption) {
     QuickLabelItem& i = itemOf(live());

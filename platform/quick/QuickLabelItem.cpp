@@ -2,6 +2,7 @@
 #include "platform/quick/QuickLabelItem.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace ver2 {
@@ -15,8 +16,8 @@ QString quickInstalledFamily(const QString& wanted) {
     return wanted;
 }
 
-QuickLabelItem::QuickLabelItem(QQuickItem* parent, QColor back)
-    : QQuickPaintedItem(parent), back_(back) {
+QuickLabelItem::QuickLabelItem(QQuickItem* parent, QColor back, bool oneLine)
+    : QQuickPaintedItem(parent), back_(back), oneLine_(oneLine) {
     setOpaquePainting(true);
     setFillColor(back);
 }
@@ -38,8 +39,14 @@ void QuickLabelItem::paint(QPainter* painter) {
     if (text_.isEmpty()) return;
     painter->setPen(Qt::black);
     painter->setFont(font_);
-    painter->drawText(QRectF(0, 0, width(), height()),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    const QRectF area(0, 0, width(), height());
+    if (oneLine_) {
+        const QString shown =
+            QFontMetrics(font_).elidedText(text_, Qt::ElideRight, static_cast<int>(width()));
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    } else {
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
 }
 
 }  // namespace ver2

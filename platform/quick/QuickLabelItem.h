@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The item behind a label: painted into a texture of its own, repainted only when its text or
-// font changed.
+// font changed; left and top aligned and wrapped at word boundaries, or kept to one line.
 #include <QFont>
 #include <QQuickPaintedItem>
 
@@ -14,7 +14,9 @@ class QuickLabelItem : public QQuickPaintedItem {
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
 
   public:
-    QuickLabelItem(QQuickItem* parent, QColor back);
+    // `oneLine`: the text stays on its first line and ends with an ellipsis where it is longer
+    // than the label, instead of wrapping into a cut-off second line (the message rows).
+    QuickLabelItem(QQuickItem* parent, QColor back, bool oneLine);
     QString text() const { return text_; }
     QColor color() const { return back_; }
     QString fontFamily() const { return font_.family(); }
@@ -28,6 +30,7 @@ class QuickLabelItem : public QQuickPaintedItem {
 
   private:
     QColor back_;
+    bool oneLine_;
     QString text_;
     QFont font_;
 };
