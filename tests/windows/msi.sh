@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The installer package of one architecture under Wine, in a fresh prefix of that architecture
+# in a temporary directory (removed afterwards):
+#
+#   tests/windows/msi.sh x64|x86 BUILD_DIR
+#
+# BUILD_DIR holds bin/ (the programs) and msi/Ver2-VERSION-ARCH.msi (scripts/build-msi.sh).
+# A package of a lower version, built here from the same build, stands for the release before.
+# Checked: the tables of the package (msiinfo); a silent install of the older package, the
+# upgrade to this one (one product entry, the new files), a second install of the same package
+# and a repair, a refused downgrade, and a silent removal that leaves the registry and drive C:
+# as they were before; the same into a folder with blanks and non-ASCII characters.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+src=$PWD
+arch=${1:?usage: tests/windows/msi.sh x64|x86 BUILD_DIR}
+build=$(realpath "${2:?usage: tests/windows/msi.sh x64|x86 BUILD_DIR}")
+case "$arch" in
+  x64) wine=/usr/lib/wine/wine64 winearch=win64 bits=64 attrs=256 template='x64;1033'
+       upgrade_code=1B03B286-21CE-4A10-A171-4A06F83F2FE2 ;;
+  x86) wine=/usr/lib/wine/wine winearch=win32 bits=32 attrs=0 template='Intel;1033'
+       upgrade_code=097CE752-2B9A-47A2-85E3-D46D3333B982 ;;
+  *) echo "msi.sh: unknown architecture '$arch' (x64, x86)" >&2; exit 2 ;;
+esac
+product="Ver2 ($bits-bit)"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+old_version=1.9.0
+msi=$build/msi/Ver2-$version-$arch.msi
+[ -f "$msi" ] || { echo "msi.sh: $msi is missing (scripts/build-windows.sh builds it)" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/ver2-msi.XXXXXX")
+export WINEPREFIX=$tmp/prefix WINEARCH=$winearch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY LANGUAGE
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+wineserver=/usr/lib/wine/wineserver
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "msi.sh ($arch): FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# expect WHAT EXPECTED ACTUAL
+expect() {
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+
+# ---- the tables -------------------------------------------------------------------------------
+# row TABLE KEY: the row of TABLE whose first column is KEY, tab-separated.
+row() { msiinfo export "$msi" "$1" | awk -F'\t' -v k="$2" '$1 == k' | tr -d '\r'; }
+tables=$(msiinfo tables "$msi")
+for t in File Component Feature FeatureComponents Directory Registry Upgrade AppSearch \
+  RegLocator LaunchCondition Property Media; do
+  grep -qx "$t" <<<"$tables" || fail "table $t missing"
+done
+expect "ProductVersion" "ProductVersion	$version" "$(row Property ProductVersion)"
+expect "UpgradeCode" "UpgradeCode	{$upgrade_code}" "$(row Property UpgradeCode)"
+expect "ALLUSERS (per machine)" "ALLUSERS	1" "$(row Property ALLUSERS)"
+expect "summary template" "Template: $template" "$(msiinfo suminfo "$msi" | grep '^Template:')"
+# No self-registration and no custom actions: everything the package does is in its tables.
+for t in SelfReg CustomAction; do
+  n=$(msiinfo export "$msi" "$t" 2>/dev/null | tail -n +4 | grep -c . || true)
+  expect "rows in $t" 0 "$n"
+done
+# Every component in the view of the package's architecture.
+other=$(msiinfo export "$msi" Component | tail -n +4 | awk -F'\t' -v a="$attrs" '$4 != a' | cut -f1)
+expect "components with other attributes than $attrs" "" "$other"
+pictures=$(find assets/Kastrel -type f \( -name '*.gif' -o -name '*.bmp' \) | wc -l)
+files=$(msiinfo export "$msi" File | tail -n +4 | grep -c .)
+expect "files in the package" $((pictures + 4)) "$files"
+expect "major upgrade removes the older product" "RemoveExistingProducts" \
+  "$(row InstallExecuteSequence RemoveExistingProducts | cut -f1)"
+
+# ---- under Wine -------------------------------------------------------------------------------
+"$wine" wineboot.exe --init >/dev/null 2>&1 || true
+drive_c=$WINEPREFIX/drive_c
+pkg=$drive_c/pkg
+mkdir -p "$pkg"
+cp "$msi" "$pkg/new.msi"
+printf 'Ver2 %s: the README of the release before\n' "$old_version" >"$tmp/old-readme.md"
+scripts/build-msi.sh "$arch" "$build" --version "$old_version" --readme "$tmp/old-readme.md" \
+  -o "$pkg/old.msi" >/dev/null
+
+# msiexec ARGS...: a silent msiexec run with a log; prints its exit code.
+msiexec() {
+  local rc=0
+  "$wine" msiexec "$@" /qn /l*v 'C:\pkg\msiexec.log' >/dev/null 2>&1 || rc=$?
+  echo "$rc"
+}
+# snapshot NAME: the registry below HKLM\Software and HKCU\Software as sorted lines
+# "KEY<tab>VALUE" ("KEY<tab>" for a key without values), and the files of drive C: with their
+# sizes, apart from the packages, the temporary folders and the installer's logs.
+snapshot() {
+  local name=$1 root i=0
+  : >"$tmp/$name.reg"
+  for root in 'HKEY_LOCAL_MACHINE\Software' 'HKEY_CURRENT_USER\Software'; do
+    i=$((i + 1))
+    "$wine" regedit /E "C:\\pkg\\export$i.reg" "$root" >/dev/null 2>&1
+    iconv -f UTF-16 -t UTF-8 "$pkg/export$i.reg" | tr -d '\r' |
+      awk '
+        /^\[/ { if (key != "" && !vals) print key "\t"; key = $0; vals = 0; cont = 0; next }
+        cont { line = line $0; if (line !~ /\\$/) { print key "\t" line; cont = 0 } ; next }
+        /^"|^@/ { vals = 1; line = $0; if (line ~ /\\$/) { cont = 1 } else print key "\t" line }
+        END { if (key != "" && !vals) print key "\t" }' >>"$tmp/$name.reg"
+    rm -f "$pkg/export$i.reg"
+  done
+  # Wine writes the network cards anew at every start.
+  grep -vF '\Windows NT\CurrentVersion\NetworkCards\' "$tmp/$name.reg" | LC_ALL=C sort >"$tmp/$name.sorted"
+  mv "$tmp/$name.sorted" "$tmp/$name.reg"
+  (cd "$drive_c" && find . \( -path ./pkg -o -ipath '*/temp' \) -prune -o -printf '%p\t%s\n' |
+    LC_ALL=C sort) >"$tmp/$name.files"
+}
+# entries NAME: the product entries of this package's product in the list of installed programs.
+entries() {
+  grep -F '\CurrentVersion\Uninstall\' "$tmp/$1.reg" |
+    grep -cF "\"DisplayName\"=\"$product\"" || true
+}
+# value NAME KEY VALUENAME: the data of a string value in a snapshot.
+value() {
+  grep -F "[$2]	\"$3\"=" "$tmp/$1.reg" | sed 's/^[^\t]*\t"[^"]*"="\(.*\)"$/\1/' | sed 's/\\\\/\\/g'
+}
+uninstall_key() {
+  local code
+  code=$(uuidgen --sha1 --namespace "$upgrade_code" --name "$1" | tr a-f A-F)
+  echo "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{$code}"
+}
+# installed_files NAME DIR: the files below DIR (relative to drive C:) in a snapshot.
+installed_files() {
+  awk -F'\t' -v d="./$2/" 'index($1, d) == 1 && $2 != 4096 { print substr($1, length(d) + 1) }' \
+    "$tmp/$1.files" | LC_ALL=C sort
+}
+# check_files DIR README: the install folder holds exactly the package's files, each equal to
+# its source.
+check_files() {
+  local dir=$drive_c/$1 readme=$2 f
+  local expected
+  expected=$( (printf '%s\n' ver2.exe README.md LICENSE.txt Parameter/Program.ini
+    cd assets && find Kastrel -type f \( -name '*.gif' -o -name '*.bmp' \)) | LC_ALL=C sort)
+  expect "files in $1" "$expected" "$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+  cmp -s "$dir/ver2.exe" "$build/bin/ver2.exe" || fail "$1/ver2.exe differs from the build's"
+  cmp -s "$dir/README.md" "$readme" || fail "$1/README.md is not $readme"
+  cmp -s "$dir/Parameter/Program.ini" examples/install/Parameter/Program.ini ||
+    fail "$1/Parameter/Program.ini differs"
+  for f in assets/Kastrel/*; do
+    cmp -s "$dir/Kastrel/${f##*/}" "$f" || fail "$1/Kastrel/${f##*/} differs"
+  done
+}
+# same_as_before NAME: after a removal, the registry and drive C: are as in the snapshot
+# "before". The installer keeps its own empty bookkeeping keys and its cache folder
+# C:\windows\Installer, as Windows does.
+same_as_before() {
+  local added removed
+  added=$(LC_ALL=C comm -13 "$tmp/before.reg" "$tmp/$1.reg" |
+    grep -vE '^\[HKEY_LOCAL_MACHINE\\Software\\(Classes\\Installer|Microsoft\\Windows\\CurrentVersion\\Installer)(\\[^]]*)?\]	$' || true)
+  removed=$(LC_ALL=C comm -23 "$tmp/before.reg" "$tmp/$1.reg")
+  expect "registry entries left after $1" "" "$added"
+  expect "registry entries lost by $1" "" "$removed"
+  expect "files left or lost after $1" "" \
+    "$(diff <(grep -v '^\./windows/Installer	' "$tmp/before.files") \
+      <(grep -v '^\./windows/Installer	' "$tmp/$1.files") || true)"
+}
+
+program_files='Program Files/Ver2'
+mkdir "$drive_c/Prüfstand Linie 2"
+default_folder='C:\Program Files\Ver2\'
+ver2_key='HKEY_LOCAL_MACHINE\Software\Ver2'
+snapshot before
+
+# The release before, then this one over it: one product entry, this version's files.
+expect "install of $old_version" 0 "$(msiexec /i 'C:\pkg\old.msi')"
+snapshot old
+expect "product entries after installing $old_version" 1 "$(entries old)"
+expect "DisplayVersion of $old_version" "$old_version" \
+  "$(value old "$(uninstall_key "$old_version")" DisplayVersion)"
+cmp -s "$drive_c/$program_files/README.md" "$tmp/old-readme.md" || fail "$old_version: README"
+
+expect "upgrade to $version" 0 "$(msiexec /i 'C:\pkg\new.msi')"
+snapshot new
+expect "product entries after the upgrade" 1 "$(entries new)"
+expect "DisplayVersion after the upgrade" "$version" \
+  "$(value new "$(uninstall_key "$version")" DisplayVersion)"
+expect "$old_version's entry after the upgrade" "" \
+  "$(grep -F "[$(uninstall_key "$old_version")]" "$tmp/new.reg" || true)"
+check_files "$program_files" README.md
+expect "InstallFolder" "$default_folder" "$(value new "$ver2_key" InstallFolder)"
+expect "Version" "$version" "$(value new "$ver2_key" Version)"
+
+# The same package again: nothing changes, still one entry. A repair puts back a lost file.
+expect "second install of $version" 0 "$(msiexec /i 'C:\pkg\new.msi')"
+snapshot again
+expect "product entries after a second install" 1 "$(entries again)"
+# (the installer notes the package's folder once more among the product's sources)
+expect "registry after a second install" "" \
+  "$(diff <(grep -vF '\SourceList' "$tmp/new.reg") <(grep -vF '\SourceList' "$tmp/again.reg") || true)"
+rm "$drive_c/$program_files/Kastrel/KastrelVer2_800.bmp"
+expect "repair" 0 "$(msiexec /i 'C:\pkg\new.msi' REINSTALL=ALL REINSTALLMODE=omus)"
+check_files "$program_files" README.md
+
+# An older package does not install over a newer one.
+rc=$(msiexec /i 'C:\pkg\old.msi')
+[ "$rc" != 0 ] || fail "a downgrade to $old_version installed"
+snapshot downgrade
+expect "product entries after a refused downgrade" 1 "$(entries downgrade)"
+check_files "$program_files" README.md
+
+expect "removal" 0 "$(msiexec /x 'C:\pkg\new.msi')"
+snapshot removed
+same_as_before removed
+
+# A folder of the administrator's choice, with blanks and non-ASCII characters; the upgrade
+# keeps it without being told again (the package reads it back from its registry value).
+# The folder above it is the administrator's (the installer leaves a parent it had to create).
+folder='C:\Prüfstand Linie 2\Ver2 Größe\'
+expect "install of $old_version into '$folder'" 0 \
+  "$(msiexec /i 'C:\pkg\old.msi' "INSTALLFOLDER=$folder")"
+expect "upgrade in '$folder'" 0 "$(msiexec /i 'C:\pkg\new.msi')"
+snapshot custom
+expect "product entries after the upgrade in '$folder'" 1 "$(entries custom)"
+check_files 'Prüfstand Linie 2/Ver2 Größe' README.md
+expect "InstallFolder" "$folder" "$(value custom "$ver2_key" InstallFolder)"
+[ ! -e "$drive_c/$program_files" ] || fail "files in $program_files with INSTALLFOLDER set"
+expect "removal from '$folder'" 0 "$(msiexec /x 'C:\pkg\new.msi')"
+snapshot custom-removed
+same_as_before custom-removed
+
+if [ "$failures" -gt 0 ]; then
+  echo "msi.sh ($arch): $failures checks failed; the last installer log:" >&2
+  tail -n 30 "$pkg/msiexec.log" >&2 || true
+  exit 1
+fi
+echo "msi.sh ($arch): the package installs, upgrades, repairs and uninstalls cleanly"
