@@ -21,7 +21,7 @@ packages=(
   systemd
   prometheus prometheus-node-exporter
   xvfb libxcb1-dev
-  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
   g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
 )
 

@@ -1,6 +1,6 @@
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
-# The backends (platform/linux, platform/headless, platform/qt) see the interfaces, and the Qt
+# The backends (platform/linux, platform/headless, platform/qt, platform/win32) see the interfaces, and the Qt
 # backend the Linux one; nothing below composition sees the panel, nothing but app sees app.
 # An include without a directory is the file's own neighbour. -DROOT=the tree to check.
 cmake_minimum_required(VERSION 3.25)
@@ -12,13 +12,17 @@ set(allowed_platform/headless "${iface}|platform/headless/")
 set(allowed_platform/qt "${iface}|platform/qt/|platform/linux/")
 # The Windows services share the Linux folder's picture decoder and code page header.
 set(allowed_platform/windows "${iface}|platform/windows/|platform/linux/")
+# The Win32 toolkit stands on the Windows services and shares the Qt backend's queue of
+# held-back host calls.
+set(allowed_platform/win32 "${iface}|platform/win32/|platform/windows/|platform/linux/|platform/qt/HostCallQueue\\.h")
 set(allowed_support "${iface}|support/")
 set(allowed_panel "${iface}|support/|panel/")
 set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
 set(allowed_monitor "${iface}|platform/linux/|monitor/")
 set(allowed_designer "ver2/")
-set(layers platform platform/linux platform/headless platform/qt platform/windows support panel composition app
+set(layers platform platform/linux platform/headless platform/qt platform/windows platform/win32
+    support panel composition app
     monitor designer)
 
 set(violations "")
