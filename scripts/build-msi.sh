@@ -40,7 +40,9 @@ fi
   echo "build-msi.sh: '$version' is no product version (major.minor.build)" >&2
   exit 1
 }
-[ -f "$build/bin/ver2.exe" ] || { echo "build-msi.sh: $build/bin/ver2.exe is missing" >&2; exit 1; }
+for f in ver2.exe ver2.dll ver2.tlb; do
+  [ -f "$build/bin/$f" ] || { echo "build-msi.sh: $build/bin/$f is missing" >&2; exit 1; }
+done
 license=${VER2_LICENSE_FILE:-$src/LICENSE}
 [ -f "$license" ] || license=$src/packaging/debian/copyright
 
@@ -69,6 +71,7 @@ ln -s "$license" "$stage/LICENSE.txt"
     --directory-ref INSTALLFOLDER --win64 >"$stage/pictures.wxs"
 (cd "$stage" && wixl -a "$arch" -o "$out" \
   -D Arch="$arch" -D Win64="$win64" -D ProgramFiles="$program_files" \
+  -D TypeLibPlatform="win$bits" \
   -D UpgradeCode="$upgrade_code" -D ProductName="Ver2 ($bits-bit)" -D Version="$version" \
   -D ProductCode="$product_code" -D BinDir=bin -D SourceDir=src -D PictureDir=src/assets \
   -D ReadmeFile=README.md -D LicenseFile=LICENSE.txt \
