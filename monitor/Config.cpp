@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 namespace {

@@ -9,7 +9,7 @@
 #include "composition/windows/Module.h"
 #include "composition/windows/Ver2Identity.h"
 #include "panel/Ver2.h"
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32PictureLoader.h"
 #include "platform/win32/Win32Screen.h"

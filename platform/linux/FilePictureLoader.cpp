@@ -1,5 +1,5 @@
+#include "platform/common/PictureDecoder.h"
 #include "platform/linux/LinuxServices.h"
-#include "platform/linux/PictureDecoder.h"
 
 namespace ver2 {
 

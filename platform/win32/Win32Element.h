@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ElementState.h"
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 #include "platform/windows/Win32.h"
 
 namespace ver2 {

@@ -3,7 +3,7 @@
 // Pictures for the Win32 elements: the one decoder of every backend, its pixels kept as a
 // device-independent bitmap (32 bits, top-down) that the elements draw from.
 #include "platform/Picture.h"
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 
 namespace ver2 {
 

@@ -1,3 +1,4 @@
+#include "platform/SystemAccess.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WindowsServices.h"
@@ -24,6 +25,15 @@ std::optional<std::string> WindowsEnvironment::get(const std::string& name) {
         }
         value.resize(n);  // n counts the terminator when the buffer was too small
     }
+}
+
+std::optional<std::string> systemEnvironmentValue(const std::string& name) {
+    return WindowsEnvironment().get(name);
+}
+
+// The panel's paths are Windows paths already.
+std::string toNativePath(const std::string& windowsPath) {
+    return windowsPath;
 }
 
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value) {

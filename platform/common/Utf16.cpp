@@ -1,4 +1,4 @@
-#include "platform/linux/Utf16.h"
+#include "platform/common/Utf16.h"
 
 #include <cstdint>
 

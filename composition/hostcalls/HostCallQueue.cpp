@@ -1,4 +1,4 @@
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 
 #include <iterator>
 

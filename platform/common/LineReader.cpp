@@ -1,4 +1,4 @@
-#include "platform/linux/LineReader.h"
+#include "platform/common/LineReader.h"
 
 #include <algorithm>
 
