@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "composition/hostcalls/HostCallQueue.h"
 #include "composition/windows/ComPtr.h"
 #include "composition/windows/Module.h"
 #include "composition/windows/Ver2Identity.h"
 #include "panel/Ver2.h"
-#include "composition/hostcalls/HostCallQueue.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32PictureLoader.h"
 #include "platform/win32/Win32Screen.h"
