@@ -46,7 +46,13 @@ test_arch() {
   echo "ver2.exe show and run ($arch): as on Linux"
   tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
   WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
-  tests/windows/msi.sh "$arch" "$win_dir"
+  # The 64-bit run also puts the 32-bit package beside the 64-bit one, when there is one.
+  local x86_msi=(${VER2_WIN32_BUILD_DIR:-build-win32}/msi/Ver2-*-x86.msi)
+  if [ "$arch" = x64 ] && [ -f "${x86_msi[0]}" ]; then
+    tests/windows/msi.sh "$arch" "$win_dir" "${VER2_WIN32_BUILD_DIR:-build-win32}"
+  else
+    tests/windows/msi.sh "$arch" "$win_dir"
+  fi
 }
 
 for arch in ${VER2_WIN_ARCHS:-x64 x86}; do

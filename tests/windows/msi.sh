@@ -3,9 +3,11 @@
 # The installer package of one architecture under Wine, in a fresh prefix of that architecture
 # in a temporary directory (removed afterwards):
 #
-#   tests/windows/msi.sh x64|x86 BUILD_DIR
+#   tests/windows/msi.sh x64|x86 BUILD_DIR [X86_BUILD_DIR]
 #
 # BUILD_DIR holds bin/ (the programs) and msi/Ver2-VERSION-ARCH.msi (scripts/build-msi.sh).
+# With X86_BUILD_DIR the 64-bit run also installs the 32-bit package beside the 64-bit one, as
+# on a 64-bit Windows that serves hosts of both kinds, and removes them one after the other.
 # A package of a lower version, built here from the same build, stands for the release before.
 # Checked: the tables of the package (msiinfo); a silent install of the older package, the
 # upgrade to this one (one product entry, the new files), a script host that creates the
@@ -17,8 +19,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
-arch=${1:?usage: tests/windows/msi.sh x64|x86 BUILD_DIR}
-build=$(realpath "${2:?usage: tests/windows/msi.sh x64|x86 BUILD_DIR}")
+usage="usage: tests/windows/msi.sh x64|x86 BUILD_DIR [X86_BUILD_DIR]"
+arch=${1:?$usage}
+build=$(realpath "${2:?$usage}")
+x86_build=${3:+$(realpath "$3")}
 case "$arch" in
   x64) wine=/usr/lib/wine/wine64 winearch=win64 bits=64 bit64=1 template='x64;1033'
        upgrade_code=1B03B286-21CE-4A10-A171-4A06F83F2FE2 ;;
@@ -206,13 +210,13 @@ registration() {
     awk -v d="${2%\\}" '{ while ((i = index($0, d)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(d))
                          sub(/<folder>\\"$/, "<folder>\"") ; print }' || true
 }
-# host NAME FOLDER [RELEASE]: the script host (tests/windows/control/host.vbs) with FOLDER as
-# Verzeichnis; its answers in $tmp/NAME.answers, and in $tmp/NAME.boxes the number of message
+# host NAME FOLDER [RELEASE]: the script host (tests/windows/control/host.vbs, under host_wine
+# when set, else the prefix's own loader) with FOLDER as Verzeichnis; its answers in $tmp/NAME.answers, and in $tmp/NAME.boxes the number of message
 # boxes the control showed (Wine's dialog trace: without a display a box closes at once, so
 # the trace is what tells that the control reported a failure).
 host() {
   local name=$1 folder=$2 release=${3:-} answers
-  WINEDEBUG=+dialog "$wine" cscript.exe //B 'C:\pkg\host.vbs' "$folder" "$name.txt" $release \
+  WINEDEBUG=+dialog "${host_wine:-$wine}" cscript.exe //B 'C:\pkg\host.vbs' "$folder" "$name.txt" $release \
     2>"$tmp/$name.trace" >/dev/null || true
   grep -c 'ParseTemplate32 DIALOG' "$tmp/$name.trace" >"$tmp/$name.boxes" || true
   answers=$(find "$drive_c/users" -name "$name.txt" | head -n 1)
@@ -361,6 +365,29 @@ snapshot restarted full
 same_as_before_in before restarted \
   '^\[HKEY_LOCAL_MACHINE\\Software\\(Classes\\Wow6432Node|Wow6432Node\\Classes)\\Interface\\\{(0AB335ED-C729-48B2-89FC-3E1AD0B06A2A|84CD6F1C-695A-405F-BDFF-41A993CDD1D7)\}'
 
+
+# Both architectures on one 64-bit Windows: the ProgIDs and the type library's shared entry
+# belong to both packages, so removing the 64-bit one leaves the 32-bit control working.
+if [ -n "$x86_build" ]; then
+  cp "$x86_build/msi/Ver2-$version-x86.msi" "$pkg/x86.msi"
+  expect "install of the 64-bit package" 0 "$(msiexec /i 'C:\pkg\new.msi')"
+  expect "install of the 32-bit package beside it" 0 "$(msiexec /i 'C:\pkg\x86.msi')"
+  expect "removal of the 64-bit package" 0 "$(msiexec /x 'C:\pkg\new.msi')"
+  x86_folder='C:\Program Files (x86)\Ver2\'
+  host_wine=/usr/lib/wine/wine host both "$x86_folder"
+  served both "$x86_folder"
+  expect "removal of the 32-bit package" 0 "$(msiexec /x 'C:\pkg\x86.msi')"
+  snapshot both-removed
+  # Wine keeps the two registry views apart where Windows shares them (the ProgIDs below
+  # HKEY_CLASSES_ROOT): the 64-bit view's copy of the shared entries stays when the 32-bit
+  # package, their last owner, goes. Anything else is a fault.
+  expect "registration left after removing both" "" \
+    "$(registration both-removed "$default_folder" | grep -vE '^\[HKEY_LOCAL_MACHINE\\Software\\Classes\\Ver2\.Ver2(\.2)?(\\CLSID|\\CurVer)?\]')"
+  expect "product entries after removing both" 0 "$(entries both-removed)"
+  for d in "Program Files/Ver2" "Program Files (x86)/Ver2"; do
+    [ ! -e "$drive_c/$d" ] || fail "$d left after removing both packages"
+  done
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "msi.sh ($arch): $failures checks failed; the last installer log:" >&2
