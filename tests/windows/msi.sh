@@ -387,6 +387,7 @@ if [ -n "$x86_build" ]; then
   for d in "Program Files/Ver2" "Program Files (x86)/Ver2"; do
     [ ! -e "$drive_c/$d" ] || fail "$d left after removing both packages"
   done
+  echo "msi.sh ($arch): beside the 32-bit package: checked"
 fi
 
 if [ "$failures" -gt 0 ]; then
