@@ -19,9 +19,9 @@ packages=(
   time
   tzdata locales util-linux
   systemd
-  prometheus prometheus-node-exporter
+  prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev python3
   g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
 )
 
@@ -62,10 +62,11 @@ if ((${#missing[@]})); then
   step "updating the package lists (details in $log)" "${apt[@]}" update
   step "installing ${#missing[@]} packages: ${missing[*]}" \
     "${apt[@]}" install --no-install-recommends "${missing[@]}"
-  # The plant test starts its own node exporter and Prometheus on 127.0.0.1; the daemons the
-  # packages start at install time (on every interface, ports 9100 and 9090) are not wanted
-  # on a build machine. Only the ones installed just now are stopped and disabled.
-  for unit in prometheus prometheus-node-exporter; do
+  # The plant tests start their own node exporter, Prometheus, Alertmanager and VictoriaMetrics
+  # on 127.0.0.1; the daemons the packages start at install time (on every interface, ports
+  # 9100, 9090, 9093 and 8428) are not wanted on a build machine. Only the ones installed
+  # just now are stopped and disabled.
+  for unit in prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics; do
     if [[ " ${missing[*]} " == *" $unit "* ]] && command -v systemctl >/dev/null &&
       [ -d /run/systemd/system ]; then
       "${sudo[@]}" systemctl disable --now "$unit" >>"$log" 2>&1 || true

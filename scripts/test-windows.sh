@@ -3,7 +3,8 @@
 # Wine without a display, each architecture in a fresh prefix of its own in a temporary
 # directory (64-bit build-win/ in a win64 prefix, 32-bit build-win32/ in a win32 prefix): the
 # Windows test programs, the comparison of the same `ver2 run` tables on Linux (build/) and on
-# Windows, then the installer package in a prefix of its own (tests/windows/msi.sh).
+# Windows, the control ver2.dll through the clients of tests/windows/control.sh and in a form
+# container, then the installer package in a prefix of its own (tests/windows/msi.sh).
 # VER2_WIN_ARCHS="x64" or "x86" tests only one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +45,13 @@ test_arch() {
   ran=$("$VER2_WINE" "$win_dir/bin/ver2.exe" run examples/first-look.ver2)
   grep -q '"dump"' <<<"$ran" || { echo "ver2.exe run examples/first-look.ver2: no dump" >&2; exit 1; }
   echo "ver2.exe show and run ($arch): as on Linux"
-  tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
+  # The control ver2.dll through real clients: regsvr32, a C++ host, VBScript under cscript
+  # (it leaves the control registered for the comparison's third column).
+  tests/windows/control.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
+  VER2_COMPARE_CONTROL="$win_dir/bin/ver2_win_control_run.exe" \
+    tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
+  # ... and in a form container (Wine's ATL host window) under Xvfb, against the Qt backend.
+  tests/windows/control-window.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
   WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
   # The 64-bit run also puts the 32-bit package beside the 64-bit one, when there is one.
   local x86_msi=(${VER2_WIN32_BUILD_DIR:-build-win32}/msi/Ver2-*-x86.msi)

@@ -5,7 +5,25 @@
 
 namespace ver2 {
 
+Win32MessageBox::Win32MessageBox(std::function<HWND()> owner) : owner_(std::move(owner)) {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"VER2_REPORT_LOG", path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) logPath_.assign(path, n);
+}
+
+// Opened, appended to and closed per report, so that others may append between reports.
+void Win32MessageBox::log(const std::string& text) const {
+    HANDLE f = CreateFileW(logPath_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    const std::string line = text + "\r\n";
+    DWORD wrote = 0;
+    WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &wrote, nullptr);
+    CloseHandle(f);
+}
+
 void Win32MessageBox::show(const std::string& text) {
+    if (!logPath_.empty()) log(text);
     HWND owner = owner_ ? owner_() : nullptr;
     if (owner) owner = GetAncestor(owner, GA_ROOT);
     ++shown_;

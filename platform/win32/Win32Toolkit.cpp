@@ -5,8 +5,11 @@
 
 #include <utility>
 
-#include "platform/win32/Win32Elements.h"
+#include "platform/win32/Win32Image.h"
+#include "platform/win32/Win32Label.h"
+#include "platform/win32/Win32PictureBox.h"
 #include "platform/win32/Win32ScrollBar.h"
+#include "platform/win32/Win32Surface.h"
 
 namespace ver2 {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The Win32 window toolkit: makes the panel's elements (Win32Elements.h, Win32ScrollBar.h) and
-// their windows. The elements exist from the panel's creation and keep their state; their
-// windows are made when the control gets a window (createWindow) and go with it, so a control
-// without a container works on the same elements.
+// The Win32 window toolkit: makes the panel's elements (Win32Surface.h, Win32PictureBox.h,
+// Win32Label.h, Win32Image.h, Win32ScrollBar.h) and their windows. The elements exist from the
+// panel's creation and keep their state; their windows are made when the control gets a window
+// (createWindow) and go with it, so a control without a container works on the same elements.
 #include <deque>
 #include <functional>
 #include <memory>

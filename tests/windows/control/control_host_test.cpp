@@ -241,6 +241,37 @@ TEST_F(ControlHost, ValuesAreConvertedAsAutomationDoesAndRefusedCleanly) {
     EXPECT_EQ(getShort(kTemp), 7);
 }
 
+// Texts and objects handed to every property: the text property takes any text, the others
+// refuse what is no number or Boolean with the automation error, and nothing reaches the panel.
+TEST_F(ControlHost, EveryPropertyRefusesTextsAndObjectsItCannotTake) {
+    // Automation reads a text to convert up to its first NUL: "x\0 1" is "x".
+    const std::wstring texts[] = {L"", std::wstring(32000, L'9'), std::wstring(L"x\0 1", 4)};
+    const DISPID ids[] = {kDatenLesen, kBildShow, kBildInit, kVerzeichnis, kTemp};
+    for (const DISPID id : ids) {
+        for (const std::wstring& s : texts) {
+            VARIANT t;
+            VariantInit(&t);
+            t.vt = VT_BSTR;
+            t.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+            const HRESULT hr = put(id, t);
+            SysFreeString(t.bstrVal);
+            if (id == kVerzeichnis)
+                EXPECT_EQ(hr, S_OK) << s.size() << " characters";
+            else
+                EXPECT_TRUE(hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW)
+                    << std::hex << id << ": " << s.size() << " characters, " << hr;
+        }
+        VARIANT object;
+        VariantInit(&object);
+        object.vt = VT_UNKNOWN;
+        object.punkVal = control.p;
+        EXPECT_TRUE(FAILED(put(id, object))) << std::hex << id;
+    }
+    EXPECT_EQ(getShort(kTemp), 0);
+    EXPECT_FALSE(getBool(kBildInit));
+    EXPECT_FALSE(getBool(kBildShow));
+}
+
 TEST_F(ControlHost, TextsKeepTheirLengthWithEmbeddedNulsAndAt32000Characters) {
     const std::wstring cases[] = {L"", std::wstring(32000, L'x'), std::wstring(L"C:\\a\0b\\", 7),
                                   L"C:\\Prüfstand\\Ω\\"};
@@ -380,6 +411,36 @@ TEST_F(ControlHost, TheLibrarySaysItCannotUnloadWhileAControlLives) {
     EXPECT_EQ(canUnload(), S_FALSE);
     control.reset();
     EXPECT_EQ(canUnload(), S_OK);
+}
+
+// The library names itself: a version resource with the product's version and the flag
+// installers look for before they call DllRegisterServer.
+TEST_F(ControlHost, TheLibraryCarriesAVersionResource) {
+    HMODULE dll = GetModuleHandleW(L"ver2.dll");
+    ASSERT_NE(dll, nullptr);
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(dll, path, MAX_PATH), 0u);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    const std::pair<const wchar_t*, const wchar_t*> strings[] = {
+        {L"\\StringFileInfo\\040904B0\\OriginalFilename", L"ver2.dll"},
+        {L"\\StringFileInfo\\040904B0\\ProductName", L"Ver2"},
+        {L"\\StringFileInfo\\040904B0\\OLESelfRegister", L""},
+    };
+    for (const auto& [key, want] : strings) {
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&value), &len))
+            << key;
+        EXPECT_EQ(std::wstring(value), want) << key;
+    }
 }
 
 TEST_F(ControlHost, AControlKeepsWorkingWhenTheClassIsUnregisteredUnderIt) {
