@@ -1,5 +1,6 @@
 #pragma once
-// The operator's report box: a modal QMessageBox with the one line and a single OK button.
+// The operator's report box: a modal QMessageBox with the one line and a single OK button and
+// no icon.
 #include <QPointer>
 #include <QWidget>
 
