@@ -6,6 +6,15 @@
 // next reads); its key is then "stuck" and later passes skip it at once until that read has
 // returned. The reads must not refer to anything their caller may free: they capture values
 // or shared state only.
+//
+// The pass sleeps while its worker reads, and the worker sleeps between passes: a wake-up of a
+// thread on another (idle) processor costs an inter-processor interrupt and cold caches, more
+// than all the reads of a pass in a virtual machine. So both threads are held on the
+// processor the pass runs on while the batch runs; the pass's own processor mask is restored
+// after it.
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -59,6 +68,7 @@ class BoundedReads {
             for (std::size_t i : todo) batch->reads.push_back(jobs[i].read);
             batch->values.resize(todo.size());
             batch->started = Clock::now().time_since_epoch().count();
+            const Pinned pinned(*this);
             start(batch);
             std::unique_lock lock(batch->m);
             // The worker wakes this thread only at the end of the batch (a wake-up per read
@@ -97,6 +107,28 @@ class BoundedReads {
 
   private:
     using Clock = std::chrono::steady_clock;
+    // The calling thread bound to the processor it runs on for the life of this object (the
+    // worker is bound to it in start()); nothing when the mask cannot be read or allows one
+    // processor only.
+    struct Pinned {
+        explicit Pinned(BoundedReads& reads) {
+            const int cpu = sched_getcpu();
+            if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof mask, &mask) != 0 ||
+                CPU_COUNT(&mask) < 2)
+                return;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) == 0) reads.cpu_ = cpu, held = true;
+        }
+        ~Pinned() {
+            if (held) sched_setaffinity(0, sizeof mask, &mask);
+        }
+        Pinned(const Pinned&) = delete;
+        Pinned& operator=(const Pinned&) = delete;
+        cpu_set_t mask{};
+        bool held = false;
+    };
     struct Batch {
         std::mutex m;
         std::condition_variable cv;
@@ -154,8 +186,18 @@ class BoundedReads {
     void start(std::shared_ptr<Batch> batch) {
         if (!worker_) {
             worker_ = std::make_shared<Worker>();
-            std::thread(work, worker_).detach();
+            std::thread thread(work, worker_);
+            handle_ = thread.native_handle();  // valid until retire() lets the worker end
+            thread.detach();
+            workerCpu_ = -1;
         }
+        if (cpu_ >= 0 && cpu_ != workerCpu_) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu_, &one);
+            if (pthread_setaffinity_np(handle_, sizeof one, &one) == 0) workerCpu_ = cpu_;
+        }
+        cpu_ = -1;
         std::lock_guard lock(worker_->m);
         worker_->batch = std::move(batch);
         worker_->cv.notify_one();
@@ -173,6 +215,9 @@ class BoundedReads {
 
     std::chrono::milliseconds limit_;
     std::shared_ptr<Worker> worker_;
+    pthread_t handle_{};  // the current worker's thread
+    int cpu_ = -1;        // the processor the batch being started runs on, when held there
+    int workerCpu_ = -1;  // the processor the current worker is bound to
     std::map<std::string, Stuck> stuck_;
 };
 
