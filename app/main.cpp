@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ver2 program: a scriptable host and the operator's views of the diagnostics panel.
 #include <CLI/CLI.hpp>
 #include <fstream>

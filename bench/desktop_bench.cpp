@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator's PC, measured from outside with real windows on a private X server (Xvfb):
 // resident memory and the time from start to the first frame of `ver2 gui`, each beside a
 // minimal Qt Widgets program that shows one picture; and the CPU share of `ver2 gui` over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What ver2.prom costs a monitor pass: the same pass with and without the text file, side by
 // side. The sensors are a sysfs tree of a typical industrial board in a scratch directory (one
 // Super I/O chip with 5 fans, 12 voltages and the CMOS cell, 6 temperatures, a drive

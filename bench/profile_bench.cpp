@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One lookup in a values file of 1000 messages: the panel's reader against QSettings on the
 // same file. Both see the file as it is at the moment of the call: a QSettings made for the
 // lookup checks the file and keeps its parse while the file stays as it is, as our reader does.

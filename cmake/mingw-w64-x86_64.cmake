@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix: the
 # POSIX thread model, which std::thread and std::mutex need). Only the toolchain's own Windows
 # headers and libraries are used; programs are linked statically, so an .exe runs on its own.

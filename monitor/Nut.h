@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Network UPS Tools: the UPS state from upsd through libupsclient. One connection is kept from
 // pass to pass (a pass starts no process and opens no new connection while upsd answers); each

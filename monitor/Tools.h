@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The optional outside tool smartctl, for disk health. It runs as a plain child process (no
 // shell), only when installed, in its own process group, and the whole group is killed when it

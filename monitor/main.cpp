@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2-monitor: writes the machine's sensor state into "MBDiagValues.ini" for the Ver2 panel.
 #include <signal.h>
 

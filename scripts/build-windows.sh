@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs with mingw-w64 into build-win/ (VER2_WIN_BUILD_DIR):
 # build-win/bin/ver2.exe and the Windows test programs. giflib, which Debian ships for Linux
 # only, is built from Debian's source package; apt fetches it once into build-win/deps/ with a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs (scripts/build-windows.sh) and runs them under Wine in a
 # fresh prefix of its own in a temporary directory, without a display: the Windows test
 # programs, then the comparison of the same `ver2 run` tables on Linux (build/) and on Windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the project's own programs and tests choose when they create a Ver2Widget: where the
 // reports go instead of the modal box, and the screen to lay out for.

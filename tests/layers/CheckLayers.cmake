@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
 # The backends (platform/linux, platform/headless, platform/qt) see the interfaces, and the Qt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped systemd units: valid for systemd's own checker, and hardened as documented.
 #include <gtest/gtest.h>
 

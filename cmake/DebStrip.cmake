@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: Apache-2.0
+# CPack pre-build script (CPACK_PRE_BUILD_SCRIPTS): strips every ELF file of the staged packages
+# as dh_strip does: shared objects with --strip-unneeded, programs fully, both without the
+# .comment and .note sections (the compiler's version strings).
+file(GLOB_RECURSE ver2_staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(f IN LISTS ver2_staged)
+  if(IS_SYMLINK "${f}")
+    continue()
+  endif()
+  file(READ "${f}" ver2_magic LIMIT 4 HEX)
+  if(NOT ver2_magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  if(f MATCHES "\\.so(\\.[0-9]+)*$")
+    set(ver2_how --strip-unneeded)
+  else()
+    set(ver2_how --strip-all)
+  endif()
+  execute_process(COMMAND strip ${ver2_how} --remove-section=.comment --remove-section=.note "${f}"
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "strip ${f} failed: ${err}")
+  endif()
+endforeach()
