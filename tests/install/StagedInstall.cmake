@@ -92,7 +92,9 @@ if(SYSTEMD_ANALYZE)
   file(READ ${UNITDIR}/ver2-monitor.service unit)
   string(REPLACE "ExecStart=${monitor}" "ExecStart=${monitorStaged}" unit "${unit}")
   file(WRITE ${WORK}/verify/ver2-monitor.service "${unit}")
-  execute_process(COMMAND ${SYSTEMD_ANALYZE} verify ${WORK}/verify/ver2-monitor.service
+  # Documentation=man:ver2-monitor(8): systemd-analyze asks man, which finds the staged page.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPATH=${DATADIR}/man
+                          ${SYSTEMD_ANALYZE} verify ${WORK}/verify/ver2-monitor.service
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0 OR out MATCHES "ver2-monitor.service:")
     fail("systemd-analyze verify rejects the unit (${rc}):\n${out}")
@@ -162,7 +164,7 @@ if(NOT dynamic MATCHES "Library runpath: \\[\\$ORIGIN/[./]*\\]")
 endif()
 unset(ENV{LD_LIBRARY_PATH})
 run(COMMAND ldd ${plugin} OUTPUT linked)
-if(NOT linked MATCHES "libver2-widget\\.so\\.2 => ${LIBDIR}/libver2-widget\\.so\\.2")
+if(NOT linked MATCHES "libver2-widget\\.so\\.2 => ${STAGE}/[^ \n]*libver2-widget\\.so\\.2 ")
   fail("the staged Designer plugin does not find the staged widget library:\n${linked}")
 endif()
 

@@ -79,29 +79,39 @@ mount --rbind /dev "$root/dev"
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
-apt_get() { in_root apt-get -q -y -o DPkg::Lock::Timeout=600 "$@"; }
+apt_log="$root/../apt.log"
+apt_get() {
+  in_root apt-get -q -y -o DPkg::Lock::Timeout=600 "$@" >>"$apt_log" 2>&1 ||
+    { tail -n 30 "$apt_log"; fail "apt-get $*"; }
+}
 names="ver2 libver2-widget2 libver2-widget-dev ver2-designer-plugin"
 wants=/etc/systemd/system/multi-user.target.wants/ver2-monitor.service
 timer=/etc/systemd/system/timers.target.wants/ver2-smart.timer
 
 echo "== install"
-apt_get install --no-install-recommends /tmp/debs/old/*.deb
+debs() { (cd "$root" && ls tmp/debs/"$1"/*.deb | sed 's|^|/|'); }
+apt_get install --no-install-recommends $(debs old)
 for link in $wants $timer; do
   [ "$(readlink "$root$link")" = "/lib/systemd/system/${link##*/}" ] ||
     fail "the postinst did not enable ${link##*/} ($link)"
 done
-in_root deb-systemd-helper is-enabled ver2-monitor.service || fail "ver2-monitor.service is not enabled"
-in_root deb-systemd-helper is-enabled ver2-smart.timer || fail "ver2-smart.timer is not enabled"
-in_root ver2-monitor --once --simulate healthy --out /tmp >/dev/null || fail "ver2-monitor does not run"
-grep -q "^\[" "$root/tmp/MBDiagValues.ini" || fail "ver2-monitor wrote no values file"
-in_root ver2 show --base /usr/share/ver2/examples/install/ >"$root/tmp/show.txt" ||
+# The helper's state: what it enabled, so that purge removes exactly that.
+for unit in ver2-monitor.service ver2-smart.timer; do
+  [ -f "$root/var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also" ] ||
+    fail "deb-systemd-helper keeps no state for $unit"
+done
+mkdir -m 755 "$root/tmp/values"
+in_root ver2-monitor --once --simulate healthy --out /tmp/values >/dev/null ||
+  fail "ver2-monitor does not run"
+grep -q "^\[" "$root/tmp/values/MBDiagValues.ini" || fail "ver2-monitor wrote no values file"
+in_root env Temp=/tmp/values ver2 show --base /usr/share/ver2/examples/install/ >"$root/tmp/show.txt" ||
   fail "ver2 show does not run: $(cat "$root/tmp/show.txt")"
 in_root ldconfig -p | grep -q libver2-widget.so.2 || fail "the ldconfig trigger did not run"
 echo "; changed by the plant" >>"$root/etc/ver2/ver2-monitor.ini"
 
 echo "== upgrade"
 old_version=$(in_root dpkg-query -W -f '${Version}' ver2)
-apt_get install --no-install-recommends /tmp/debs/new/*.deb
+apt_get install --no-install-recommends $(debs new)
 new_version=$(in_root dpkg-query -W -f '${Version}' ver2)
 [ "$new_version" != "$old_version" ] || fail "the upgrade left version $old_version"
 for link in $wants $timer; do
@@ -117,7 +127,11 @@ apt_get remove $names
 [ -f "$root/etc/ver2/ver2-monitor.ini" ] || fail "the removal took the conffile (only purge does)"
 
 echo "== purge"
-apt_get purge $names
+# Packages without conffiles are gone with the removal already; the rest is purged.
+known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' $names 2>/dev/null |
+  awk '$2 == "rc" { print $1 }' || true)
+[ -n "$known" ] || fail "after the removal dpkg keeps no package to purge (ver2 has a conffile)"
+apt_get purge $known
 left=$(cd "$root" && find etc lib usr var/lib/systemd -name '*ver2*' 2>/dev/null || true)
 [ -z "$left" ] || fail "the purge left: $left"
 [ -z "$(in_root dpkg-query -W -f '${Package} ${Status}\n' $names 2>/dev/null | grep -v 'not-installed' || true)" ] ||
