@@ -7,11 +7,14 @@
 # where dpkg-buildflags is missing; -DVER2_HARDEN=OFF turns it off.
 option(VER2_HARDEN "Build with Debian's hardening flags (dpkg-buildflags)" ON)
 
+if(WIN32)
+  return()
+endif()
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 
 find_program(VER2_DPKG_BUILDFLAGS dpkg-buildflags)
-if(NOT VER2_HARDEN OR VER2_SANITIZE OR VER2_FUZZ OR WIN32 OR NOT VER2_DPKG_BUILDFLAGS)
+if(NOT VER2_HARDEN OR VER2_SANITIZE OR VER2_FUZZ OR NOT VER2_DPKG_BUILDFLAGS)
   return()
 endif()
 

@@ -47,7 +47,7 @@ install(FILES ${PROJECT_BINARY_DIR}/install-links/Kastrel
 foreach(page ver2.1 ver2-monitor.8)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-  execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page}
+  execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/man/man${section}/${page}
                   OUTPUT_FILE ${PROJECT_BINARY_DIR}/man/${page}.gz RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gzip of the manual page ${page} failed")
@@ -55,8 +55,8 @@ foreach(page ver2.1 ver2-monitor.8)
   install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
           COMPONENT ${VER2_PROGRAMS_COMPONENT})
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/ver2.1
-             ${PROJECT_SOURCE_DIR}/docs/man/ver2-monitor.8)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/man1/ver2.1
+             ${PROJECT_SOURCE_DIR}/docs/man/man8/ver2-monitor.8)
 
 file(GLOB VER2_DOCS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VER2_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Ver2DesignerPlugin.h"
 
-#include <ver2/Ver2Widget.h>
-
 #include <dlfcn.h>
+#include <ver2/Ver2Widget.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Debian packages in a clean Debian 12 root (debootstrap --variant=minbase): installed with
-# apt, the units enabled by the maintainer scripts, the programs run, an upgrade to a newer
-# version (the units stay enabled, a changed conffile is kept), removal (the units masked) and
-# purge (nothing of the packages left, the helper's links and state included). Systemd does not
-# run in the root, so the scripts' start, restart and stop are not exercised here.
+# apt, the units enabled and started by the maintainer scripts, the programs run, an upgrade to
+# a newer version (the units stay enabled and are restarted, a changed conffile is kept),
+# removal (the units stopped and masked) and purge (nothing of the packages left, the helper's
+# links and state included). Systemd does not run in the root: a stand-in systemctl records the
+# start, restart and stop that the scripts ask for through deb-systemd-invoke.
 #
 #   clean-root.sh BUILD_DIR CACHE_DIR WORK
 #
@@ -77,7 +78,28 @@ root=$1 cache=$2
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+# Systemd cannot run as the root's init, so a stand-in systemctl records what the maintainer
+# scripts ask of it through deb-systemd-invoke, answering as systemd 252 with every unit enabled
+# and active; /run/systemd/system tells the scripts that systemd runs. It lives in /usr/sbin, on
+# the PATH but not where deb-systemd-helper looks for systemctl (/bin, /usr/bin), so the helper
+# still makes the enable links itself, as it does in a root without systemd.
+mkdir -p "$root/run/systemd/system"
+cat >"$root/usr/sbin/systemctl" <<'FAKE'
+#!/bin/sh
+echo "$*" >>/tmp/systemctl.log
+case "$*" in
+  --version*) echo "systemd 252 (252)" ;;
+  *is-enabled*) echo enabled ;;
+esac
+exit 0
+FAKE
+chmod 755 "$root/usr/sbin/systemctl"
+asked() { grep -E -- "$1" "$root/tmp/systemctl.log" >/dev/null 2>&1; }
+step_log() { mv -f "$root/tmp/systemctl.log" "$root/tmp/systemctl.$1.log" 2>/dev/null || true; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 apt_log="$root/../apt.log"
 apt_get() {
@@ -107,6 +129,8 @@ grep -q "^\[" "$root/tmp/values/MBDiagValues.ini" || fail "ver2-monitor wrote no
 in_root env Temp=/tmp/values ver2 show --base /usr/share/ver2/examples/install/ >"$root/tmp/show.txt" ||
   fail "ver2 show does not run: $(cat "$root/tmp/show.txt")"
 in_root ldconfig -p | grep -q libver2-widget.so.2 || fail "the ldconfig trigger did not run"
+asked "start ver2-monitor.service ver2-smart.timer" || fail "the postinst did not start the units"
+step_log install
 echo "; changed by the plant" >>"$root/etc/ver2/ver2-monitor.ini"
 
 echo "== upgrade"
@@ -118,6 +142,9 @@ for link in $wants $timer; do
   [ -L "$root$link" ] || fail "the upgrade lost $link"
 done
 grep -q "changed by the plant" "$root/etc/ver2/ver2-monitor.ini" || fail "the upgrade replaced the changed conffile"
+asked "restart ver2-monitor.service ver2-smart.timer" || fail "the upgrade did not restart the units"
+! asked "stop ver2-monitor" || fail "the upgrade stopped the monitor instead of restarting it"
+step_log upgrade
 
 echo "== remove"
 apt_get remove $names
@@ -125,6 +152,8 @@ apt_get remove $names
 [ "$(readlink "$root/etc/systemd/system/ver2-monitor.service")" = /dev/null ] ||
   fail "the removal did not mask ver2-monitor.service"
 [ -f "$root/etc/ver2/ver2-monitor.ini" ] || fail "the removal took the conffile (only purge does)"
+asked "stop ver2-monitor.service ver2-smart.timer" || fail "the removal did not stop the units"
+step_log remove
 
 echo "== purge"
 # Packages without conffiles are gone with the removal already; the rest is purged.
@@ -133,6 +162,7 @@ known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' $names 2>/de
 [ -n "$known" ] || fail "after the removal dpkg keeps no package to purge (ver2 has a conffile)"
 apt_get purge $known
 left=$(cd "$root" && find etc lib usr var/lib/systemd -name '*ver2*' 2>/dev/null || true)
+rm -f "$root/usr/sbin/systemctl"
 [ -z "$left" ] || fail "the purge left: $left"
 [ -z "$(in_root dpkg-query -W -f '${Package} ${Status}\n' $names 2>/dev/null | grep -v 'not-installed' || true)" ] ||
   fail "dpkg still knows: $(in_root dpkg-query -W $names 2>&1)"
