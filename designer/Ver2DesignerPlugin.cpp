@@ -114,6 +114,9 @@ void Ver2DesignerPlugin::preview(Ver2Widget* panel) {
         }
         if (values_) qputenv("Temp", QFile::encodeName(values_->path()));
     }
+    // Drive C of the sample installation gives the version lines their service pack.
+    if (!qEnvironmentVariableIsSet("VER2_DRIVE_C"))
+        qputenv("VER2_DRIVE_C", QFile::encodeName(samples + QStringLiteral("/drive-c")));
     panel->setVerzeichnis(samples + QStringLiteral("/install/"));
     panel->setBildInit(true);
     panel->setBildShow(true);
