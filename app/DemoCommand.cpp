@@ -18,6 +18,7 @@
 #include "app/GuiCommand.h"
 #include "app/QtRuntime.h"
 #include "app/StopSignals.h"
+#include "platform/ValuesFile.h"
 
 namespace ver2 {
 
@@ -66,7 +67,7 @@ int spawnMonitor(const std::vector<std::string>& args, bool wait, bool quiet) {
 // True when one pass over the real sources finds at least one item to report.
 bool machineHasSensors(const fs::path& probeDir) {
     if (spawnMonitor({"--once", "--out", probeDir.string()}, true, true) != 0) return false;
-    std::ifstream in(probeDir / "MBDiagValues.ini");
+    std::ifstream in(probeDir / values::kFileName);
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("IPC_", 0) == 0 || line.rfind("UPS_WORKING", 0) == 0) return true;
@@ -118,9 +119,9 @@ int runDemo(const DemoOptions& options) {
         return finish(0, valuesDir, 1);
     }
     // The panel finds the values file through "Temp", exactly like the service.
-    setenv("Temp", valuesDir.c_str(), 1);
+    setenv(values::kDirectoryVariable, valuesDir.c_str(), 1);
     const bool real = !options.simulate && machineHasSensors(valuesDir);
-    std::cout << "ver2 demo: values file " << (valuesDir / "MBDiagValues.ini").string() << ", "
+    std::cout << "ver2 demo: values file " << (valuesDir / values::kFileName).string() << ", "
               << (real ? "real sensors of this machine" : "simulated scenarios") << "\n";
 
     // Without a base of its own the demo shows the sample installation, version lines and all.

@@ -5,6 +5,8 @@
 // scenarios); the panel shows it in a window, or without a display as a series of screenshots.
 #include <string>
 
+#include "app/Command.h"
+
 namespace ver2 {
 
 struct DemoOptions {
@@ -13,6 +15,9 @@ struct DemoOptions {
     int dwellSeconds = 8;   // window: how long each simulated scenario stays
     bool simulate = false;  // use the scenarios even where real sensors exist
 };
+
+// Adds `demo` with its options (--base, --shots, --dwell, --simulate) to the program's line.
+Command addDemoCommand(CLI::App& app);
 
 int runDemo(const DemoOptions& options);
 

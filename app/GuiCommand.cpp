@@ -7,7 +7,6 @@
 #include <QSocketNotifier>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -102,25 +101,14 @@ struct OffscreenApp {
 
 }  // namespace
 
-bool parseScreenSize(const std::string& text, int& width, int& height) {
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    auto [p1, e1] = std::from_chars(begin, begin + x, width);
-    auto [p2, e2] = std::from_chars(begin + x + 1, end, height);
-    return e1 == std::errc() && e2 == std::errc() && p1 == begin + x && p2 == end && width > 0 &&
-           height > 0 && width <= 32767 && height <= 32767;
-}
-
 bool writeScreenshot(const GuiOptions& options, const std::string& pngPath, std::string& error) {
     const QSize wanted = screenOf(options).value_or(QSize(1280, 1024));
     OffscreenApp offscreen(wanted);
     PrintingMessageBox reports;
-    Ver2Widget::Options o;
+    ProjectVer2Widget::Options o;
     o.messageBox = &reports;
     if (!offscreen.configured) o.screenPixels = wanted;
-    Ver2Widget w(nullptr, o);
+    ProjectVer2Widget w(nullptr, o);
     startPanel(w, options);
     QCoreApplication::processEvents();
     const QImage image = w.grab().toImage();
@@ -167,9 +155,9 @@ int runGui(const GuiOptions& options) {
         stopping = std::make_unique<QSocketNotifier>(stop::wakeDescriptor(), QSocketNotifier::Read);
         QObject::connect(stopping.get(), &QSocketNotifier::activated, &app, &QApplication::quit);
     }
-    Ver2Widget::Options o;
+    ProjectVer2Widget::Options o;
     o.screenPixels = screenOf(options);
-    Ver2Widget w(nullptr, o);
+    ProjectVer2Widget w(nullptr, o);
     makeHostWindow(w);
     w.show();
     QTimer refresh;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Command.h"
+
 class QWidget;
 
 namespace ver2 {
@@ -17,6 +19,10 @@ struct GuiOptions {
     int screenHeight = 0;    //   1280 x 1024 when rendering without a display
     std::string screenshot;  // write this PNG after the first refresh instead of a window
 };
+
+// Adds `gui` with its options (--base, --cabinet, --interval, --screen, --screenshot) to the
+// program's line.
+Command addGuiCommand(CLI::App& app);
 
 // Parses "WxH", for example "800x600"; false when malformed or not positive.
 bool parseScreenSize(const std::string& text, int& width, int& height);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -208,6 +211,23 @@ int runScript(std::istream& script, std::ostream& out) {
         }
     }
     return status;
+}
+
+Command addRunCommand(CLI::App& app) {
+    auto script = std::make_shared<std::string>("-");
+    CLI::App* run = app.add_subcommand(
+        "run", "Drive a headless panel from a script (one command per line) and print JSON Lines");
+    run->add_option("FILE", *script, "Script file, or - for standard input")->capture_default_str();
+    return {run, [script] {
+                if (*script == "-") return runScript(std::cin, std::cout);
+                std::ifstream in(*script);
+                if (!in) {
+                    std::cerr << "ver2 run: cannot open script \"" << *script
+                              << "\": check the path (use - for standard input)\n";
+                    return 2;
+                }
+                return runScript(in, std::cout);
+            }};
 }
 
 }  // namespace ver2

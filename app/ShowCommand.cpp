@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -145,6 +147,35 @@ std::optional<std::string> parseScreen(const std::string& text, ShowOptions& o) 
     o.height = h;
     o.twipsPerPixel = tpp;
     return std::nullopt;
+}
+
+Command addShowCommand(CLI::App& app) {
+    struct Line {
+        ShowOptions options;
+        std::string screen;
+    };
+    auto line = std::make_shared<Line>();
+    CLI::App* show = app.add_subcommand(
+        "show", "Set up a headless panel as a host does, refresh once and print what it shows");
+    show->add_option("--base", line->options.base,
+                     "Base directory of the installation, with its trailing separator "
+                     "(examples/install/); used as given")
+        ->capture_default_str();
+    show->add_option("--cabinet", line->options.cabinet, "Cabinet status passed as Temp")
+        ->capture_default_str();
+    show->add_option("--screen", line->screen, "Screen as WIDTHxHEIGHT[@TWIPSPERPIXEL]")
+        ->default_str("1280x1024@15");
+    show->add_flag("--json", line->options.json, "Print the panel dump as JSON instead");
+    return {show, [line] {
+                ShowOptions o = line->options;
+                if (!line->screen.empty()) {
+                    if (auto problem = parseScreen(line->screen, o)) {
+                        std::cerr << "ver2 show: " << *problem << "\n";
+                        return 2;
+                    }
+                }
+                return runShow(o, std::cout, std::cerr);
+            }};
 }
 
 int runShow(const ShowOptions& o, std::ostream& out, std::ostream& err) {

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/Command.h"
+
 namespace ver2 {
 
 struct ShowOptions {
@@ -21,6 +23,9 @@ struct ShowOptions {
 
 // Reads "WxH" or "WxH@TPP" into the options; returns what is wrong, or nothing.
 std::optional<std::string> parseScreen(const std::string& text, ShowOptions& options);
+
+// Adds `show` with its options (--base, --cabinet, --screen, --json) to the program's line.
+Command addShowCommand(CLI::App& app);
 
 // Returns 0 when the panel reported nothing, 1 when it reported failures.
 int runShow(const ShowOptions& options, std::ostream& out, std::ostream& err);

@@ -67,17 +67,20 @@ std::string messageValue(int n) {
         "UPS accumulator close to the end of its life",
     };
     const int symbol = 1 + (n - 1) % 4;
-    return std::to_string(symbol) + kTexts[symbol - 1] + " #" + std::to_string(n);
+    return values::messageValue(symbol, kTexts[symbol - 1] + std::string(" #") + std::to_string(n));
 }
 
 std::string valuesFileText(int messages, int fanStatus) {
-    std::string t = "[MB_DIAG_CURRENT]\r\n";
-    t += "IPC_FANS=" + std::to_string(fanStatus) + "\r\n";
-    t += "IPC_VOLTAGE=1\r\nIPC_CMOS_BAT=1\r\nIPC_HARDDISK=2\r\nIPC_TEMP=1\r\n";
-    t += "UPS_WORKING=1\r\nUPS_STATE_OF_CHARGE=87\r\n";
-    t += "NO_OF_MESSAGES=" + std::to_string(messages) + "\r\n";
-    for (int n = 1; n <= messages; ++n)
-        t += "MESSAGE_" + std::to_string(n) + "=" + messageValue(n) + "\r\n";
+    std::string t = std::string("[") + values::kSection + "]\r\n";
+    const auto line = [&t](const std::string& key, const std::string& value) {
+        t += key + "=" + value + "\r\n";
+    };
+    const int statuses[] = {fanStatus, 1, 1, 2, 1, 1};
+    for (std::size_t i = 0; i < values::kStatusKeys.size(); ++i)
+        line(values::kStatusKeys[i], std::to_string(statuses[i]));
+    line(values::kUpsCharge, "87");
+    line(values::kMessageCount, std::to_string(messages));
+    for (int n = 1; n <= messages; ++n) line(values::messageKey(n), messageValue(n));
     return t;
 }
 

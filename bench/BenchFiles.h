@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/ValuesFile.h"
+
 namespace ver2::bench {
 
 // A fresh directory below the system's temporary directory, removed when destroyed.
@@ -25,8 +27,8 @@ class Scratch {
     std::filesystem::path path_;
 };
 
-inline constexpr const char* kValuesSection = "MB_DIAG_CURRENT";
-inline constexpr const char* kValuesName = "MBDiagValues.ini";
+inline constexpr const char* kValuesSection = values::kSection;
+inline constexpr const char* kValuesName = values::kFileName;
 
 // A values file as the monitoring service writes it: the seven statuses, the charge, the count
 // and `messages` entries of about 60 bytes each (symbols cycling 1 to 4, no commas).

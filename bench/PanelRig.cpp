@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/ValuesFile.h"
 #include "support/Layout.h"
 
 namespace ver2::bench {
@@ -21,7 +22,7 @@ PanelRig::PanelRig(const RigOptions& options) {
                             backend.services.environment};
     panel = std::make_unique<Ver2>(platform);
     // The values-file path is taken from "Temp" during the initialisation.
-    setenv("Temp", options.valuesDir.c_str(), 1);
+    setenv(values::kDirectoryVariable, options.valuesDir.c_str(), 1);
     panel->setVerzeichnis(options.base);
     if (!options.setUp) return;
     panel->setBildInit(true);

@@ -44,7 +44,9 @@ struct GuiScene {
                 std::to_string(intervalMs)};
     }
     std::map<std::string, std::string> env(const XServer& x) const {
-        return {{"DISPLAY", x.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"Temp", dir.path()}};
+        return {{"DISPLAY", x.display()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {values::kDirectoryVariable, dir.path()}};
     }
     Scratch dir;
     std::string base;

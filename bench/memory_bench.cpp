@@ -31,7 +31,7 @@ constexpr const char* kTime = "/usr/bin/time";
 // here would also count this process's pages, which the child shares until it runs ver2.)
 ChildRun runShow(const std::string& program, const std::string& base,
                  const std::filesystem::path& valuesDir, const std::filesystem::path& report) {
-    setenv("Temp", valuesDir.c_str(), 1);
+    setenv(values::kDirectoryVariable, valuesDir.c_str(), 1);
     std::vector<std::string> args = {kTime,   "-f",   "%M",     "-o", report.string(),
                                      program, "show", "--base", base};
     std::vector<char*> argv;

@@ -25,12 +25,12 @@ constexpr int kLookedUp = 500;
 void LookupAgainstQSettings(benchmark::State& state) {
     Scratch dir;
     const std::filesystem::path values = dir.write(kValuesName, valuesFileText(kMessages));
-    const std::string key = "MESSAGE_" + std::to_string(kLookedUp);
+    const std::string key = values::messageKey(kLookedUp);
     const std::string expected = messageValue(kLookedUp);
 
     HeadlessBackend backend;
     const Platform platform = backend.platform();
-    const std::string file = dir.path().string() + "\\" + kValuesName;
+    const std::string file = values::filePath(dir.path().string());
     auto ours = [&] {
         return LoadIniString(platform.profile, platform.messageBox, kValuesSection, key, file,
                              false);

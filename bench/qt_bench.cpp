@@ -59,11 +59,11 @@ void QtRepaint(benchmark::State& state) {
     useInstallation(dir);
     const std::string base = writeInstallation(dir);
     dir.write(kValuesName, valuesFileText(8));
-    setenv("Temp", dir.path().c_str(), 1);
+    setenv(values::kDirectoryVariable, dir.path().c_str(), 1);
 
     Touches touches;
     CountingMessageBox box(touches);
-    Ver2Widget w(nullptr, {&box, QSize(1280, 1024)});
+    ProjectVer2Widget w(nullptr, {&box, QSize(1280, 1024)});
     w.setVerzeichnis(QString::fromStdString(base));
     w.setBildInit(true);
     w.setBildShow(true);

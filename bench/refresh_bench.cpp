@@ -25,7 +25,7 @@ struct RefreshScene {
         rig = std::make_unique<PanelRig>(RigOptions{writeInstallation(dir), dir.path()});
     }
     // The values file as the panel names it.
-    std::string panelPath() const { return dir.path().string() + "\\" + kValuesName; }
+    std::string panelPath() const { return values::filePath(dir.path().string()); }
     Scratch dir;
     std::filesystem::path values;
     std::unique_ptr<PanelRig> rig;
@@ -103,7 +103,7 @@ void RefreshChanged(benchmark::State& state) {
             batch,
             [&] {
                 written(scene.values);
-                benchmark::DoNotOptimize(reader.getInt(kValuesSection, "IPC_FANS", -1, file));
+                benchmark::DoNotOptimize(reader.getInt(kValuesSection, values::kFans, -1, file));
             });
     }
     clock.report(state);

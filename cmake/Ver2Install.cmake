@@ -96,6 +96,7 @@ install(TARGETS ver2_widget EXPORT Ver2Targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${VER2_RUNTIME_COMPONENT}
                 NAMELINK_COMPONENT ${VER2_DEVELOPMENT_COMPONENT})
 install(FILES ${PROJECT_SOURCE_DIR}/composition/include/ver2/Ver2Widget.h
+              ${PROJECT_BINARY_DIR}/composition/include/ver2/ver2_widget_export.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ver2 COMPONENT ${VER2_DEVELOPMENT_COMPONENT})
 
 include(CMakePackageConfigHelpers)

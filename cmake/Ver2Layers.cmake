@@ -2,8 +2,9 @@
 # Include roots per layer. Every library target sees the headers of its own directory and of
 # the targets it links, nothing else: a root under the build tree holds a link to the
 # directory, spelled as the sources include it ("panel/Ver2.h"), so an include that runs
-# against the layers fails to build. For platform/ itself only the interface headers directly
-# in it are linked: its backends (linux/, headless/, qt/) are separate targets.
+# against the layers fails to build. For platform/ itself only the interface headers the target
+# lists are linked (INTERFACES_ONLY): its backends (common/, linux/, windows/, headless/, qt/)
+# are separate targets.
 #
 #   ver2_include_root(TARGET DIR [INTERFACES_ONLY] [PRIVATE])
 function(ver2_include_root target dir)
@@ -11,10 +12,11 @@ function(ver2_include_root target dir)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
   if(ARG_INTERFACES_ONLY)
     file(MAKE_DIRECTORY ${root}/${dir})
-    file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
-    foreach(header ${headers})
-      get_filename_component(name ${header} NAME)
-      file(CREATE_LINK ${header} ${root}/${dir}/${name} SYMBOLIC)
+    get_target_property(sources ${target} SOURCES)
+    foreach(header ${sources})
+      if(header MATCHES "\\.h$")
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir}/${header} ${root}/${dir}/${header} SYMBOLIC)
+      endif()
     endforeach()
   else()
     get_filename_component(parent ${root}/${dir} DIRECTORY)

@@ -16,6 +16,7 @@
 
 #include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
+#include "platform/ValuesFile.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Setup {
         // Drive C is ours; the installer's directory exists but holds no index file.
         setenv("VER2_DRIVE_C", dir.c_str(), 1);
         setenv("SERVICEPACKDIR", (dir + "/sp").c_str(), 1);
-        setenv("Temp", dir.c_str(), 1);
+        setenv(values::kDirectoryVariable, dir.c_str(), 1);
     }
 };
 

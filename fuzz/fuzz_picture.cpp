@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/Failure.h"
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 
 namespace {
 

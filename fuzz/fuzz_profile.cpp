@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/Ascii.h"
+#include "platform/common/Ascii.h"
 #include "platform/linux/LinuxServices.h"
 
 namespace {

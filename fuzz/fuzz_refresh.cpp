@@ -19,6 +19,7 @@
 
 #include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
+#include "platform/ValuesFile.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Setup {
         char pattern[] = "/tmp/ver2-fuzz-refresh-XXXXXX";
         if (!mkdtemp(pattern)) fail("no temporary directory");
         dir = pattern;
-        values = dir + "/MBDiagValues.ini";
+        values = dir + "/" + values::kFileName;
         std::filesystem::create_directories(dir + "/Kastrel");
         for (const char* item : {"Cab", "Fan", "Volt", "Batt", "HD", "Temp", "Accu"}) {
             for (const char* grey : {"", "Gr"}) {
@@ -64,7 +65,7 @@ struct Setup {
                 dir + "/Kastrel/KastrelVer2_Mess" + std::to_string(n) + "_1280.gif";
             writeFile(name, kGif.data(), kGif.size());
         }
-        setenv("Temp", dir.c_str(), 1);
+        setenv(values::kDirectoryVariable, dir.c_str(), 1);
         setenv("VER2_DRIVE_C", dir.c_str(), 1);
     }
 };
@@ -105,26 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ProfileReader fresh(backend.services.codePage);
     const std::string file = panel.fields().WerteDatei;
     auto integer = [&](const char* key) {
-        return low16(fresh.getInt("MB_DIAG_CURRENT", key, -1, file));
+        return low16(fresh.getInt(values::kSection, key, -1, file));
     };
     // Counts far beyond the 1000 entries only repeat the same two reports per message and
     // would slow the search a hundredfold; the hostile-file tests run the largest count.
-    if (integer("NO_OF_MESSAGES") > 1100) return -1;
+    if (integer(values::kMessageCount) > 1100) return -1;
 
     panel.setTemp(1);
     panel.setDatenLesen(true);
     const Ver2Fields& f = panel.fields();
-    const char* keys[] = {"IPC_FANS", "IPC_VOLTAGE", "IPC_CMOS_BAT",       "IPC_HARDDISK",
-                          "IPC_TEMP", "UPS_WORKING", "UPS_STATE_OF_CHARGE"};
+    const char* keys[] = {values::kFans,     values::kVoltage,     values::kCmosBattery,
+                          values::kHardDisk, values::kTemperature, values::kUpsWorking,
+                          values::kUpsCharge};
     for (int i = 2; i <= 8; ++i)
         if (f.DiagStatus[i] != integer(keys[i - 2])) fail(std::string("status of ") + keys[i - 2]);
-    int16_t count = integer("NO_OF_MESSAGES");
+    int16_t count = integer(values::kMessageCount);
     if (count < 0) count = 0;
     if (f.MeldungAnzahl != count) fail("message count");
     bool symbolBeyond4 = false;  // the panel has symbol pictures 0 to 4 only
     for (int n = 1; n <= std::min<int>(count, 1000); ++n) {
         const std::string raw =
-            fresh.getString("MB_DIAG_CURRENT", "MESSAGE_" + std::to_string(n), "", 255, file);
+            fresh.getString(values::kSection, values::messageKey(n), "", 255, file);
         const int16_t symbol = !raw.empty() && raw[0] >= '0' && raw[0] <= '9' ? raw[0] - '0' : 0;
         if (f.MeldungSymbol[n] != symbol) fail("symbol of message " + std::to_string(n));
         symbolBeyond4 = symbolBeyond4 || symbol > 4;

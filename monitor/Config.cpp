@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 namespace {

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ValuesFile.h"
+
 namespace ver2::monitor {
 
 // The six items of the values file that the service fills, in the file's order.
 enum class Item { Fans, Voltage, CmosBattery, HardDisk, Temperature, Ups };
 inline constexpr int kItemCount = 6;
-inline constexpr std::array<const char*, kItemCount> kItemKeys = {
-    "IPC_FANS", "IPC_VOLTAGE", "IPC_CMOS_BAT", "IPC_HARDDISK", "IPC_TEMP", "UPS_WORKING"};
+inline constexpr std::array<const char*, kItemCount> kItemKeys = values::kStatusKeys;
 
 // Status codes of the values file.
 inline constexpr int kOk = 1, kWarning = 2, kFailure = 3;

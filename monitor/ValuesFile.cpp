@@ -14,8 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/linux/LinuxServices.h"
-#include "platform/linux/PathMapper.h"
+#include "platform/SystemAccess.h"
 
 namespace ver2::monitor {
 
@@ -77,18 +76,18 @@ std::string render(const ValuesContent& c, const CodePage& codePage) {
     };
     for (int i = 0; i < kItemCount; ++i)
         if (c.status[i]) line(kItemKeys[i], std::to_string(*c.status[i]));
-    if (c.charge) line("UPS_STATE_OF_CHARGE", std::to_string(*c.charge));
-    line("NO_OF_MESSAGES", std::to_string(c.messages.size()));
+    if (c.charge) line(values::kUpsCharge, std::to_string(*c.charge));
+    line(values::kMessageCount, std::to_string(c.messages.size()));
     for (std::size_t n = 0; n < c.messages.size(); ++n) {
         const Message& m = c.messages[n];
-        line("MESSAGE_" + std::to_string(n + 1),
-             std::to_string(m.symbol % 10) + fitMessage(m, codePage, 253));
+        line(values::messageKey(static_cast<int>(n + 1)),
+             values::messageValue(m.symbol, fitMessage(m, codePage, 253)));
     }
     return s;
 }
 
 std::optional<std::filesystem::path> tempDirectory() {
-    const std::optional<std::string> value = LinuxEnvironment().get("Temp");
+    const std::optional<std::string> value = systemEnvironmentValue(values::kDirectoryVariable);
     if (!value || value->empty()) return std::nullopt;
     return std::filesystem::path(toNativePath(*value)).lexically_normal();
 }

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "monitor/Evaluator.h"
-#include "platform/linux/CodePage.h"
+#include "platform/ValuesFile.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 
-inline constexpr const char* kValuesFileName = "MBDiagValues.ini";
-inline constexpr const char* kSection = "MB_DIAG_CURRENT";
+inline constexpr const char* kValuesFileName = values::kFileName;
+inline constexpr const char* kSection = values::kSection;
 
 // The name of the code page the messages are written in, checked: the conversion is the
 // platform layer's (CodePage, the same the panel reads with), but where the panel falls back

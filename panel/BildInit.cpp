@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "panel/Ver2.h"
+#include "platform/ValuesFile.h"
 #include "support/FloatMath.h"
 #include "support/Guard.h"
 #include "support/HoleAufloesung.h"
@@ -39,7 +40,7 @@ constexpr LayoutSettings kLarge{19200, 11475, 1665,      120, 1035, 1050,   90, 
 // The initialisation: layout, placement, version lines, values-file path, catalogue. Every
 // step runs on its own; a failing one is reported and the next one runs.
 void Ver2::initialise(bool value) {
-    Guard g{platform_.messageBox, "V2 BildInit Let"};
+    Guard guard{platform_.messageBox, "V2 BildInit Let"};
     const LayoutVariables& v = layout();
     auto place = [&](Element& element, float height, float left, float top, float width,
                      bool scaleFont) {
@@ -47,52 +48,56 @@ void Ver2::initialise(bool value) {
                   kDesignWidth, kDesignTwipsPerPixel, kDesignTwipsPerPixel);
     };
 
-    g([&] { f_.BildInitWert = value; });
-    g([&] { HoleAufloesung(platform_.messageBox, platform_.screen, kDesignWidth); });
+    guard([&] { fields_.BildInitWert = value; });
+    guard([&] { HoleAufloesung(platform_.messageBox, platform_.screen, kDesignWidth); });
 
     const LayoutSettings& s = v.Aufloesung == 800 ? kSmall : kLarge;
     float bildAbstand = 0;
-    g([&] { e_.surface.setWidth(s.panelWidth); });
-    g([&] { e_.surface.setHeight(s.panelHeight); });
-    g([&] { bildAbstand = s.bildAbstand; });
-    g([&] { f_.BalkenX = s.balkenX; });
-    g([&] { f_.BalkenY = s.balkenY; });
-    g([&] { f_.BalkenHoehe = s.balkenHoehe; });
-    g([&] { f_.BalkenBreite = s.balkenBreite; });
-    g([&] { e_.ScrollBar.setProperty(scrollbar::FrameThickness, int16_t{s.rahmenStaerke}); });
+    guard([&] { elements_.surface.setWidth(s.panelWidth); });
+    guard([&] { elements_.surface.setHeight(s.panelHeight); });
+    guard([&] { bildAbstand = s.bildAbstand; });
+    guard([&] { fields_.BalkenX = s.balkenX; });
+    guard([&] { fields_.BalkenY = s.balkenY; });
+    guard([&] { fields_.BalkenHoehe = s.balkenHoehe; });
+    guard([&] { fields_.BalkenBreite = s.balkenBreite; });
+    guard([&] {
+        elements_.ScrollBar.setProperty(scrollbar::FrameThickness, int16_t{s.rahmenStaerke});
+    });
 
-    for (int i = 1; i <= 7; ++i) g([&] { place(e_.DiagPic(i), 0, 0, 0, 0, false); });
+    for (int i = 1; i <= 7; ++i) guard([&] { place(elements_.DiagPic(i), 0, 0, 0, 0, false); });
     // DiagPic(3) to DiagPic(6) follow their left neighbour as it stands now.
     for (int i = 3; i <= 6; ++i) {
-        g([&] { e_.DiagPic(i).setLeft(checkedSingle(e_.DiagPic(i - 1).getLeft() + bildAbstand)); });
+        guard([&] {
+            elements_.DiagPic(i).setLeft(
+                checkedSingle(elements_.DiagPic(i - 1).getLeft() + bildAbstand));
+        });
     }
-    g([&] { place(e_.BatterieProz, 0, 0, 0, 0, true); });
+    guard([&] { place(elements_.BatterieProz, 0, 0, 0, 0, true); });
 
     float zeilenAbstand = 0;
-    g([&] {
-        place(e_.ScrollBar, s.scrollHeight, s.scrollLeft, s.scrollTop, s.scrollWidth, false);
+    guard([&] {
+        place(elements_.ScrollBar, s.scrollHeight, s.scrollLeft, s.scrollTop, s.scrollWidth, false);
     });
-    g([&] { place(e_.InfoText(1), 0, 0, s.ersteZeile, 0, true); });
-    g([&] { zeilenAbstand = s.zeilenAbstand; });
+    guard([&] { place(elements_.InfoText(1), 0, 0, s.ersteZeile, 0, true); });
+    guard([&] { zeilenAbstand = s.zeilenAbstand; });
     for (int i = 2; i <= 8; ++i) {
-        g([&] {
-            const float top = checkedSingle(e_.InfoText(i - 1).getTop() + zeilenAbstand);
-            place(e_.InfoText(i), 0, 0, top, 0, true);
+        guard([&] {
+            const float top = checkedSingle(elements_.InfoText(i - 1).getTop() + zeilenAbstand);
+            place(elements_.InfoText(i), 0, 0, top, 0, true);
         });
     }
     for (int i = 1; i <= 8; ++i)
-        g([&] { place(e_.InfoSym(i), 0, 0, e_.InfoText(i).getTop(), 0, false); });
-    g([&] { place(e_.VersionText(1), 0, 0, e_.InfoText(7).getTop(), 0, true); });
-    g([&] { place(e_.VersionText(2), 0, 0, e_.InfoText(8).getTop(), 0, true); });
+        guard([&] { place(elements_.InfoSym(i), 0, 0, elements_.InfoText(i).getTop(), 0, false); });
+    guard([&] { place(elements_.VersionText(1), 0, 0, elements_.InfoText(7).getTop(), 0, true); });
+    guard([&] { place(elements_.VersionText(2), 0, 0, elements_.InfoText(8).getTop(), 0, true); });
 
-    fillVersion(g);
-    g([&] {
-        f_.WerteDatei =
-            GetDOSEnvironmentVariable(platform_.environment, platform_.messageBox, "Temp") +
-            "\\MBDiagValues.ini";
+    fillVersion(guard);
+    guard([&] {
+        fields_.WerteDatei = values::filePath(GetDOSEnvironmentVariable(
+            platform_.environment, platform_.messageBox, values::kDirectoryVariable));
     });
-    buildCatalogue(g);
-    g([&] { f_.ErstesLesen = true; });
+    buildCatalogue(guard);
+    guard([&] { fields_.ErstesLesen = true; });
 }
 
 }  // namespace ver2

@@ -28,20 +28,22 @@ constexpr ItemPictures kItems[] = {
 
 // The status picture names and the message symbols, for the layout width just chosen. The
 // names are plain concatenations; no picture is opened except the four symbols.
-void Ver2::buildCatalogue(Guard& g) {
+void Ver2::buildCatalogue(Guard& guard) {
     std::string breite;
-    g([&] { breite = std::to_string(layout().Aufloesung); });
+    guard([&] { breite = std::to_string(layout().Aufloesung); });
     for (int n = 1; n <= 7; ++n) {
         const ItemPictures& item = kItems[n - 1];
-        g([&] { f_.BildFarbig[n] = f_.VerzeichnisWert + item.farbig + breite + ".gif"; });
-        g([&] { f_.BildGrau[n] = f_.VerzeichnisWert + item.grau + breite + ".gif"; });
+        guard([&] {
+            fields_.BildFarbig[n] = fields_.VerzeichnisWert + item.farbig + breite + ".gif";
+        });
+        guard([&] { fields_.BildGrau[n] = fields_.VerzeichnisWert + item.grau + breite + ".gif"; });
     }
-    g([&] { f_.SymbolBild[0] = platform_.pictures.load(""); });
+    guard([&] { fields_.SymbolBild[0] = platform_.pictures.load(""); });
     // A symbol that cannot be loaded keeps the picture it had.
     for (int n = 1; n <= 4; ++n) {
-        g([&] {
-            f_.SymbolBild[n] =
-                platform_.pictures.load(f_.VerzeichnisWert + "Kastrel\\KastrelVer2_Mess" +
+        guard([&] {
+            fields_.SymbolBild[n] =
+                platform_.pictures.load(fields_.VerzeichnisWert + "Kastrel\\KastrelVer2_Mess" +
                                         std::to_string(n) + "_" + breite + ".gif");
         });
     }

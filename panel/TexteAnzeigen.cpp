@@ -9,26 +9,31 @@ namespace ver2 {
 // newest message (and the stale warning) comes first. A row's caption is the only memory of
 // what it shows; rows and their visibility are written only when they change.
 void Ver2::TexteAnzeigen() {
-    Guard g{platform_.messageBox, "V2 TexteAnzeigen"};
+    Guard guard{platform_.messageBox, "V2 TexteAnzeigen"};
     // The position is read afresh for every use: the operator may move it at any time.
     const auto message = [&](int16_t r) {
-        const int16_t p = toInt16(e_.ScrollBar.getProperty(scrollbar::Position));
-        return sub16(f_.MeldungAnzahl, sub16(add16(r, p), 2));
+        const int16_t p = toInt16(elements_.ScrollBar.getProperty(scrollbar::Position));
+        return sub16(fields_.MeldungAnzahl, sub16(add16(r, p), 2));
     };
     for (int16_t r = 1; r <= 8; ++r) {
-        if (g.test([&] { return f_.MeldungAnzahl >= r; })) {
-            if (g.test([&] { return e_.InfoText(r).getCaption() != f_.MeldungText[message(r)]; })) {
-                g([&] { e_.InfoText(r).setCaption(f_.MeldungText[message(r)]); });
-                g([&] { e_.InfoSym(r).setPicture(f_.SymbolBild[f_.MeldungSymbol[message(r)]]); });
+        if (guard.test([&] { return fields_.MeldungAnzahl >= r; })) {
+            if (guard.test([&] {
+                    return elements_.InfoText(r).getCaption() != fields_.MeldungText[message(r)];
+                })) {
+                guard([&] { elements_.InfoText(r).setCaption(fields_.MeldungText[message(r)]); });
+                guard([&] {
+                    elements_.InfoSym(r).setPicture(
+                        fields_.SymbolBild[fields_.MeldungSymbol[message(r)]]);
+                });
             }
-            if (g.test([&] { return !e_.InfoText(r).getVisible(); })) {
-                g([&] { e_.InfoText(r).setVisible(true); });
-                g([&] { e_.InfoSym(r).setVisible(true); });
+            if (guard.test([&] { return !elements_.InfoText(r).getVisible(); })) {
+                guard([&] { elements_.InfoText(r).setVisible(true); });
+                guard([&] { elements_.InfoSym(r).setVisible(true); });
             }
         } else {
-            if (g.test([&] { return e_.InfoText(r).getVisible(); })) {
-                g([&] { e_.InfoText(r).setVisible(false); });
-                g([&] { e_.InfoSym(r).setVisible(false); });
+            if (guard.test([&] { return elements_.InfoText(r).getVisible(); })) {
+                guard([&] { elements_.InfoText(r).setVisible(false); });
+                guard([&] { elements_.InfoSym(r).setVisible(false); });
             }
         }
     }

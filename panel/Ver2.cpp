@@ -67,39 +67,39 @@ Ver2Elements createElements(Toolkit& kit) {
 
 }  // namespace
 
-Ver2::Ver2(const Platform& platform) : platform_(platform), e_(createElements(platform_.toolkit)) {
-    e_.ScrollBar.setNotification([this](int event, const Variant&, const Variant&, const Variant&) {
-        onScrollBarEvent(event);
-    });
+Ver2::Ver2(const Platform& platform)
+    : platform_(platform), elements_(createElements(platform_.toolkit)) {
+    elements_.ScrollBar.setNotification([this](int event, const Variant&, const Variant&,
+                                               const Variant&) { onScrollBarEvent(event); });
 }
 
 void Ver2::setDatenLesen(bool) {
-    Guard g{platform_.messageBox, "V2 DatenLesen Let"};
-    g([&] { WerteLesen(); });
+    Guard guard{platform_.messageBox, "V2 DatenLesen Let"};
+    guard([&] { WerteLesen(); });
 }
 
 bool Ver2::BildShow() {
-    Guard g{platform_.messageBox, "V2 BildShow Get"};
+    Guard guard{platform_.messageBox, "V2 BildShow Get"};
     bool value = false;
-    g([&] { value = f_.BildShowWert; });
+    guard([&] { value = fields_.BildShowWert; });
     return value;
 }
 
 void Ver2::setBildShow(bool value) {
-    Guard g{platform_.messageBox, "V2 BildShow Let"};
-    g([&] { f_.BildShowWert = value; });
+    Guard guard{platform_.messageBox, "V2 BildShow Let"};
+    guard([&] { fields_.BildShowWert = value; });
     // Loading and assigning are one statement: a picture that cannot be loaded leaves the
     // surface as it was.
-    g([&] {
-        e_.surface.setPicture(platform_.pictures.load(f_.VerzeichnisWert + "Kastrel\\KastrelVer2_" +
-                                                      layout().AufloesungText + ".bmp"));
+    guard([&] {
+        elements_.surface.setPicture(platform_.pictures.load(
+            fields_.VerzeichnisWert + "Kastrel\\KastrelVer2_" + layout().AufloesungText + ".bmp"));
     });
 }
 
 bool Ver2::BildInit() {
-    Guard g{platform_.messageBox, "V2 BildInit Get"};
+    Guard guard{platform_.messageBox, "V2 BildInit Get"};
     bool value = false;
-    g([&] { value = f_.BildInitWert; });
+    guard([&] { value = fields_.BildInitWert; });
     return value;
 }
 
@@ -108,27 +108,27 @@ void Ver2::setBildInit(bool value) {
 }
 
 std::string Ver2::Verzeichnis() {
-    Guard g{platform_.messageBox, "V2 Verzeichnis Get"};
+    Guard guard{platform_.messageBox, "V2 Verzeichnis Get"};
     std::string value;
-    g([&] { value = f_.VerzeichnisWert; });
+    guard([&] { value = fields_.VerzeichnisWert; });
     return value;
 }
 
 void Ver2::setVerzeichnis(const std::string& value) {
-    Guard g{platform_.messageBox, "V2 Verzeichnis Let"};
-    g([&] { f_.VerzeichnisWert = value; });
+    Guard guard{platform_.messageBox, "V2 Verzeichnis Let"};
+    guard([&] { fields_.VerzeichnisWert = value; });
 }
 
 int16_t Ver2::Temp() {
-    Guard g{platform_.messageBox, "V2 Temp Get"};
+    Guard guard{platform_.messageBox, "V2 Temp Get"};
     int16_t value = 0;
-    g([&] { value = f_.TempWert; });
+    guard([&] { value = fields_.TempWert; });
     return value;
 }
 
 void Ver2::setTemp(int16_t value) {
-    Guard g{platform_.messageBox, "V2 Temp Let"};
-    g([&] { f_.TempWert = value; });
+    Guard guard{platform_.messageBox, "V2 Temp Let"};
+    guard([&] { fields_.TempWert = value; });
 }
 
 void Ver2::onScrollBarEvent(int event) {

@@ -82,20 +82,20 @@ class Ver2 {
     // The scroll bar's change notification (event 9); its arguments are ignored.
     void onScrollBarEvent(int event);
 
-    const Ver2Fields& fields() const { return f_; }
-    const Ver2Elements& elements() const { return e_; }
+    const Ver2Fields& fields() const { return fields_; }
+    const Ver2Elements& elements() const { return elements_; }
 
   private:
-    void initialise(bool value);    // the body of the BildInit setter
-    void fillVersion(Guard& g);     // version lines, a step of the initialisation
-    void buildCatalogue(Guard& g);  // picture catalogue, a step of the initialisation
+    void initialise(bool value);        // the body of the BildInit setter
+    void fillVersion(Guard& guard);     // version lines, a step of the initialisation
+    void buildCatalogue(Guard& guard);  // picture catalogue, a step of the initialisation
     void WerteLesen();
-    void StatusAnzeigen(Guard& g);  // display stage of the refresh, under its guard
+    void StatusAnzeigen(Guard& guard);  // display stage of the refresh, under its guard
     void TexteAnzeigen();
 
     Platform platform_;
-    Ver2Fields f_;
-    Ver2Elements e_;
+    Ver2Fields fields_;
+    Ver2Elements elements_;
 };
 
 }  // namespace ver2

@@ -35,26 +35,26 @@ std::string servicePackVersion(const std::string& line, std::size_t marker) {
 
 // The version line from the parameter file and the service-pack caption from the software
 // inventory, completed by the installer's index when the inventory gave none.
-void Ver2::fillVersion(Guard& g) {
+void Ver2::fillVersion(Guard& guard) {
     std::string version;
-    g([&] {
+    guard([&] {
         version = LoadIniString(platform_.profile, platform_.messageBox, "Project", "Version",
-                                f_.VerzeichnisWert + "Parameter\\Program.ini", false);
+                                fields_.VerzeichnisWert + "Parameter\\Program.ini", false);
     });
-    if (!version.empty()) g([&] { e_.VersionText(1).setCaption("Version " + version); });
+    if (!version.empty()) guard([&] { elements_.VersionText(1).setCaption("Version " + version); });
 
     std::string servicePack;
-    g([&] { servicePack = "0.0"; });
+    guard([&] { servicePack = "0.0"; });
 
     // The inventory is read with one handle. A line that cannot be read ends the scan: it was
     // reported, and reading on would only fail again.
-    if (g.test([&] { return platform_.files.isPlainFile(kInventory); })) {
+    if (guard.test([&] { return platform_.files.isPlainFile(kInventory); })) {
         std::unique_ptr<TextReader> reader;
-        g([&] { reader = platform_.files.openText(kInventory); });
+        guard([&] { reader = platform_.files.openText(kInventory); });
         std::string line;
         bool more = reader != nullptr;
         while (more) {
-            g([&] {
+            guard([&] {
                 more = false;
                 more = reader->readLine(line);
             });
@@ -62,26 +62,26 @@ void Ver2::fillVersion(Guard& g) {
             // A service-pack line without "Version: " names no version and is passed over.
             const std::size_t marker = line.find(kVersionMarker);
             if (marker == std::string::npos) continue;
-            g([&] { servicePack = servicePackVersion(line, marker); });
+            guard([&] { servicePack = servicePackVersion(line, marker); });
         }
-        g([&] { reader.reset(); });
+        guard([&] { reader.reset(); });
     }
 
     if (servicePack.find('(') == std::string::npos) {
         std::string directory;
-        g([&] {
+        guard([&] {
             directory = GetDOSEnvironmentVariable(platform_.environment, platform_.messageBox,
                                                   "SERVICEPACKDIR");
         });
-        if (directory.empty()) g([&] { directory = kDefaultServicePackDir; });
+        if (directory.empty()) guard([&] { directory = kDefaultServicePackDir; });
         std::string index;
-        g([&] {
+        guard([&] {
             index = LoadIniString(platform_.profile, platform_.messageBox, "ServicePack", "SPIndex",
                                   directory + "\\InstallSP.ini", false);
         });
-        if (!index.empty()) g([&] { servicePack += " (" + index + ")"; });
+        if (!index.empty()) guard([&] { servicePack += " (" + index + ")"; });
     }
-    g([&] { e_.VersionText(2).setCaption("Service Pack " + servicePack); });
+    guard([&] { elements_.VersionText(2).setCaption("Service Pack " + servicePack); });
 }
 
 }  // namespace ver2

@@ -22,7 +22,7 @@ class PictureLoader {
   public:
     virtual ~PictureLoader() = default;
     // Loads a GIF or BMP file, recognised by content and decoded in full by the decoder every
-    // backend shares (platform/linux/PictureDecoder.h); the empty path gives the empty picture.
+    // backend shares (platform/common/PictureDecoder.h); the empty path gives the empty picture.
     // Throws Failure 53 (missing), 75 (unreadable) or 481 (no complete picture).
     virtual Picture load(const std::string& path) = 0;
 };

@@ -11,7 +11,7 @@
 #else
 #include "platform/linux/LinuxServices.h"
 #endif
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
@@ -47,8 +47,8 @@ class SignallingMessageBox : public MessageBox {
 
 }  // namespace
 
-struct Ver2Widget::Parts {
-    Parts(Ver2Widget* self, const Options& o)
+struct Ver2Widget::Composed {
+    Composed(Ver2Widget* self, const Options& o)
         : screen(self, o.screenPixels),
           box(self),
           reports(self, o.messageBox ? *o.messageBox : box),
@@ -73,10 +73,10 @@ struct Ver2Widget::Parts {
 Ver2Widget::Ver2Widget(QWidget* parent) : Ver2Widget(parent, Options{}) {}
 
 Ver2Widget::Ver2Widget(QWidget* parent, const Options& options) : QWidget(parent) {
-    d_ = std::make_unique<Parts>(this, options);
-    QtToolkit& kit = d_->toolkit;
+    composed_ = std::make_unique<Composed>(this, options);
+    QtToolkit& kit = composed_->toolkit;
     kit.setDeliveryGate([this](std::function<void()> call) {
-        d_->queue.submit({HostCallQueue::Kind::Refresh, 0, std::move(call)});
+        composed_->queue.submit({HostCallQueue::Kind::Refresh, 0, std::move(call)});
     });
     kit.surface->onResized = [this](QSize size) { setFixedSize(size); };
     setFixedSize(kit.surface->pixelRect().size());
@@ -88,25 +88,25 @@ Ver2Widget::~Ver2Widget() = default;
 // answered at once, also while a box is open.
 void Ver2Widget::setVerzeichnis(const QString& directory) {
     const std::string value = directory.toStdString();
-    d_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis,
-                      [this, value] { d_->panel->setVerzeichnis(value); }});
+    composed_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis,
+                             [this, value] { composed_->panel->setVerzeichnis(value); }});
 }
 QString Ver2Widget::verzeichnis() const {
-    return QString::fromStdString(d_->panel->Verzeichnis());
+    return QString::fromStdString(composed_->panel->Verzeichnis());
 }
 void Ver2Widget::setBildInit(bool value) {
-    d_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildInit,
-                      [this, value] { d_->panel->setBildInit(value); }});
+    composed_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildInit,
+                             [this, value] { composed_->panel->setBildInit(value); }});
 }
 bool Ver2Widget::bildInit() const {
-    return d_->panel->BildInit();
+    return composed_->panel->BildInit();
 }
 void Ver2Widget::setBildShow(bool value) {
-    d_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildShow,
-                      [this, value] { d_->panel->setBildShow(value); }});
+    composed_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildShow,
+                             [this, value] { composed_->panel->setBildShow(value); }});
 }
 bool Ver2Widget::bildShow() const {
-    return d_->panel->BildShow();
+    return composed_->panel->BildShow();
 }
 void Ver2Widget::setTemp(int cabinetStatus) {
     // The property is 16 bits wide; a wider value from setProperty or a form is refused
@@ -118,31 +118,31 @@ void Ver2Widget::setTemp(int cabinetStatus) {
         return;
     }
     const auto value = static_cast<int16_t>(cabinetStatus);
-    d_->queue.submit(
-        {HostCallQueue::Kind::SetValue, Ver2::kTemp, [this, value] { d_->panel->setTemp(value); }});
+    composed_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kTemp,
+                             [this, value] { composed_->panel->setTemp(value); }});
 }
 int Ver2Widget::temp() const {
-    return d_->panel->Temp();
+    return composed_->panel->Temp();
 }
 void Ver2Widget::setDatenLesen(bool value) {
-    d_->queue.submit({HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
-                      [this, value] { d_->panel->setDatenLesen(value); }});
+    composed_->queue.submit({HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
+                             [this, value] { composed_->panel->setDatenLesen(value); }});
 }
 bool Ver2Widget::modalReports() const {
-    return d_->reports.modal;
+    return composed_->reports.modal;
 }
 void Ver2Widget::setModalReports(bool modal) {
-    d_->reports.modal = modal;
+    composed_->reports.modal = modal;
 }
 
-Ver2& Ver2Widget::panel() {
-    return *d_->panel;
+Ver2& ProjectVer2Widget::panel() {
+    return *composed_->panel;
 }
-QtToolkit& Ver2Widget::toolkit() {
-    return d_->toolkit;
+QtToolkit& ProjectVer2Widget::toolkit() {
+    return composed_->toolkit;
 }
 QSize Ver2Widget::sizeHint() const {
-    return d_->toolkit.surface->pixelRect().size();
+    return composed_->toolkit.surface->pixelRect().size();
 }
 
 }  // namespace ver2

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "platform/common/PictureDecoder.h"
 #include "platform/linux/LinuxServices.h"
-#include "platform/linux/PictureDecoder.h"
 
 namespace ver2 {
 

@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/Ascii.h"
+#include "platform/SystemAccess.h"
+#include "platform/common/Ascii.h"
 #include "platform/linux/LinuxServices.h"
 
 extern char** environ;
@@ -21,6 +22,10 @@ std::optional<std::string> LinuxEnvironment::get(const std::string& wanted) {
             return std::string(eq + 1);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> systemEnvironmentValue(const std::string& name) {
+    return LinuxEnvironment().get(name);
 }
 
 }  // namespace ver2

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/common/LineReader.h"
 #include "platform/linux/FileVersion.h"
-#include "platform/linux/LineReader.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"

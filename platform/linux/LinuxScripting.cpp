@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "platform/Failure.h"
-#include "platform/linux/Ascii.h"
+#include "platform/common/Ascii.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 

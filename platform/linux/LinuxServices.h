@@ -6,7 +6,7 @@
 
 #include "platform/Picture.h"
 #include "platform/Services.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2 {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/linux/Ascii.h"
+#include "platform/common/Ascii.h"
 
 namespace ver2 {
 

@@ -8,10 +8,10 @@
 
 #include <string>
 
-namespace ver2 {
+#include "platform/SystemAccess.h"  // toNativePath: a path that matches nothing comes back as
+                                    // spelled (after the mapping above)
 
-// Never throws; a path that matches nothing comes back as spelled (after the mapping above).
-std::string toNativePath(const std::string& windowsPath);
+namespace ver2 {
 
 // Maps a path as above and stats what it names: `nativePath` and `st` are what
 // toNativePath and stat would give, and the result (0, or -1 with errno set) is that of the

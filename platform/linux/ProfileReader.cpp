@@ -7,12 +7,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/linux/Ascii.h"
+#include "platform/common/Ascii.h"
+#include "platform/common/Utf16.h"
 #include "platform/linux/FileVersion.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/PathMapper.h"
 #include "platform/linux/PosixFile.h"
-#include "platform/linux/Utf16.h"
 #include "platform/linux/VersionCache.h"
 
 namespace ver2 {

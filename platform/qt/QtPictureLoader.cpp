@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 
 namespace ver2 {
 

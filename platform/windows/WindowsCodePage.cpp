@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/linux/Ascii.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/Ascii.h"
+#include "platform/common/CodePage.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "platform/SystemAccess.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WindowsServices.h"
@@ -25,6 +26,15 @@ std::optional<std::string> WindowsEnvironment::get(const std::string& name) {
         }
         value.resize(n);  // n counts the terminator when the buffer was too small
     }
+}
+
+std::optional<std::string> systemEnvironmentValue(const std::string& name) {
+    return WindowsEnvironment().get(name);
+}
+
+// The panel's paths are Windows paths already.
+std::string toNativePath(const std::string& windowsPath) {
+    return windowsPath;
 }
 
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value) {

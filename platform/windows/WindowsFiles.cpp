@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
-#include "platform/linux/LineReader.h"
+#include "platform/common/LineReader.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WindowsServices.h"

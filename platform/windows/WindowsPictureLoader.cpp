@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/Failure.h"
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WindowsServices.h"

@@ -11,7 +11,7 @@
 
 #include "platform/Picture.h"
 #include "platform/Services.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2 {
 
@@ -93,7 +93,7 @@ class WindowsFiles : public Files {
     CodePageRef cp_;
 };
 
-// The decoder every backend shares (platform/linux/PictureDecoder.h); only the path is kept.
+// The decoder every backend shares (platform/common/PictureDecoder.h); only the path is kept.
 class WindowsPictureLoader : public PictureLoader {
   public:
     Picture load(const std::string& path) override;

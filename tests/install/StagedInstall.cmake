@@ -66,7 +66,8 @@ foreach(f ${DATADIR}/ver2/Kastrel/KastrelVer2_1280.bmp ${DATADIR}/ver2/Kastrel/K
           ${UNITDIR}/ver2-smart.service ${UNITDIR}/ver2-smart.timer
           ${DATADIR}/ver2/examples/values/MBDiagValues.ini ${DATADIR}/man/man1/ver2.1.gz
           ${DATADIR}/man/man8/ver2-monitor.8.gz
-          ${INCLUDEDIR}/ver2/Ver2Widget.h ${LIBDIR}/libver2-widget.so ${LIBDIR}/libver2-widget.so.2
+          ${INCLUDEDIR}/ver2/Ver2Widget.h ${INCLUDEDIR}/ver2/ver2_widget_export.h
+          ${LIBDIR}/libver2-widget.so ${LIBDIR}/libver2-widget.so.2
           ${LIBDIR}/cmake/Ver2/Ver2Config.cmake ${LIBDIR}/cmake/Ver2/Ver2ConfigVersion.cmake
           ${LIBDIR}/pkgconfig/ver2-widget.pc ${LIBDIR}/qt6/plugins/designer/libver2designer.so)
   if(NOT EXISTS ${f})
@@ -101,11 +102,20 @@ if(SYSTEMD_ANALYZE)
   endif()
 endif()
 
-# --- The public header names nothing of the project's tree and compiles alone as C++17.
+# --- The public header names nothing of the project's tree but its generated export header,
+# shows nothing a host does not use, and compiles alone as C++17.
 file(STRINGS ${INCLUDEDIR}/ver2/Ver2Widget.h includes REGEX "^ *#include")
 foreach(line ${includes})
-  if(NOT line MATCHES "#include <(Q[A-Za-z]+|cstdint|memory)>")
-    fail("the installed header includes more than Qt and the standard library: ${line}")
+  if(NOT line MATCHES "#include (<(Q[A-Za-z]+|cstdint|memory)>|\"ver2/ver2_widget_export.h\")")
+    fail("the installed header includes more than Qt, the standard library and its export "
+         "header: ${line}")
+  endif()
+endforeach()
+file(READ ${INCLUDEDIR}/ver2/Ver2Widget.h header)
+string(REGEX REPLACE "  private:.*" "" public_part "${header}")
+foreach(internal "Options" "panel\\(" "toolkit\\(" "QtToolkit" "class Ver2;")
+  if(public_part MATCHES "${internal}")
+    fail("the public part of the installed header shows the project's own ${internal}")
   endif()
 endforeach()
 set(ENV{PKG_CONFIG_PATH} ${LIBDIR}/pkgconfig)

@@ -1,26 +1,29 @@
 # SPDX-License-Identifier: Apache-2.0
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
-# The backends (platform/linux, platform/headless, platform/qt) see the interfaces, and the Qt
-# backend the Linux one; nothing below composition sees the panel, nothing but app sees app.
-# An include without a directory is the file's own neighbour. -DROOT=the tree to check.
+# The pieces every backend shares (platform/common) see only the interfaces. The backends
+# (platform/linux, platform/windows, platform/headless, platform/qt) see the interfaces and the
+# shared pieces, never one another: what is Linux stays in linux/, and no other backend and
+# not the monitor includes it. Nothing below composition sees the panel, nothing but app sees
+# app. An include without a directory is the file's own neighbour. -DROOT=the tree to check.
 cmake_minimum_required(VERSION 3.25)
 
 set(iface "platform/[^/]+\\.h")
+set(common "platform/common/")
 set(allowed_platform "${iface}")
-set(allowed_platform/linux "${iface}|platform/linux/")
-set(allowed_platform/headless "${iface}|platform/headless/")
-set(allowed_platform/qt "${iface}|platform/qt/|platform/linux/")
-# The Windows services share the Linux folder's picture decoder and code page header.
-set(allowed_platform/windows "${iface}|platform/windows/|platform/linux/")
+set(allowed_platform/common "${iface}|${common}")
+set(allowed_platform/linux "${iface}|${common}|platform/linux/")
+set(allowed_platform/headless "${iface}|${common}|platform/headless/")
+set(allowed_platform/qt "${iface}|${common}|platform/qt/")
+set(allowed_platform/windows "${iface}|${common}|platform/windows/")
 set(allowed_support "${iface}|support/")
 set(allowed_panel "${iface}|support/|panel/")
 set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
-set(allowed_monitor "${iface}|platform/linux/|monitor/")
+set(allowed_monitor "${iface}|${common}|monitor/")
 set(allowed_designer "ver2/")
-set(layers platform platform/linux platform/headless platform/qt platform/windows support panel composition app
-    monitor designer)
+set(layers platform platform/common platform/linux platform/headless platform/qt platform/windows
+    support panel composition app monitor designer)
 
 set(violations "")
 set(checked 0)

@@ -54,6 +54,7 @@ set(want_libver2-widget2 "./usr/lib/[^/]+/libver2-widget.so.2.0.0\n"
     "./usr/lib/[^/]+/libver2-widget.so.2 -> libver2-widget.so.2.0.0\n"
     "./usr/share/doc/libver2-widget2/copyright\n")
 set(want_libver2-widget-dev "./usr/include/ver2/Ver2Widget.h\n"
+    "./usr/include/ver2/ver2_widget_export.h\n"
     "./usr/lib/[^/]+/libver2-widget.so -> libver2-widget.so.2\n"
     "./usr/lib/[^/]+/cmake/Ver2/Ver2Config.cmake\n" "./usr/lib/[^/]+/pkgconfig/ver2-widget.pc\n"
     "./usr/share/doc/libver2-widget-dev/copyright\n")

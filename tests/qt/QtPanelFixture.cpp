@@ -42,11 +42,11 @@ QtPanelTest::QtPanelTest() : tempEnv(std::make_unique<ScopedEnv>("Temp", temp.st
 
 QtPanelTest::~QtPanelTest() = default;
 
-Ver2Widget& QtPanelTest::makePanel(QSize screen) {
-    Ver2Widget::Options o;
+ProjectVer2Widget& QtPanelTest::makePanel(QSize screen) {
+    ProjectVer2Widget::Options o;
     o.messageBox = &reports;
     o.screenPixels = screen;
-    widget = std::make_unique<Ver2Widget>(nullptr, o);
+    widget = std::make_unique<ProjectVer2Widget>(nullptr, o);
     return *widget;
 }
 

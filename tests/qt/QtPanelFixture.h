@@ -34,7 +34,7 @@ class QtPanelTest : public ::testing::Test {
     ~QtPanelTest() override;
 
     // A panel laid out for a screen of the given pixels (1280 x 1024 is the large layout).
-    Ver2Widget& makePanel(QSize screen = QSize(1280, 1024));
+    ProjectVer2Widget& makePanel(QSize screen = QSize(1280, 1024));
     // The host's first calls: Verzeichnis, BildInit, BildShow, then Temp and DatenLesen.
     void start(Ver2Widget& w, int16_t cabinet = 1);
     void refresh(Ver2Widget& w, int16_t cabinet = 1);
@@ -49,7 +49,7 @@ class QtPanelTest : public ::testing::Test {
     TempDir base, temp;
     RecordingMessageBox reports;
     std::unique_ptr<ScopedEnv> tempEnv;
-    std::unique_ptr<Ver2Widget> widget;
+    std::unique_ptr<ProjectVer2Widget> widget;
 };
 
 }  // namespace ver2::test

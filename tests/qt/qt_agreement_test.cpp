@@ -55,7 +55,7 @@ TEST_F(QtPanelTest, HeadlessAndQtBackendsAgreeOnEveryElementAfterTheSameHostCall
     HeadlessBackend headless;
     Ver2 plain(headless.platform());
     RecordingMessageBox& plainReports = headless.messageBox;
-    Ver2Widget& w = makePanel();
+    ProjectVer2Widget& w = makePanel();
     const std::string baseDir = base.str() + "/";
 
     std::vector<std::string> messages;

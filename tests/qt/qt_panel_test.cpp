@@ -48,7 +48,7 @@ class QtLayoutTest : public QtPanelTest, public ::testing::WithParamInterface<La
 };
 
 TEST_P(QtLayoutTest, ScreenshotHasTheLayoutSizeAndShowsEveryStatusAsFieldAndPicture) {
-    Ver2Widget& w = makePanel(GetParam().screen);
+    ProjectVer2Widget& w = makePanel(GetParam().screen);
     writeValues({.fans = 4, .voltage = 2, .cmos = 1, .disk = 3, .temp = -1, .messages = {}});
     start(w, 2);
     const QImage img = shot(w);
@@ -76,7 +76,7 @@ TEST_P(QtLayoutTest, ScreenshotHasTheLayoutSizeAndShowsEveryStatusAsFieldAndPict
 }
 
 TEST_P(QtLayoutTest, ChargeBarIsGreenInProportionToTheChargeAndOutlivesAPictureChange) {
-    Ver2Widget& w = makePanel(GetParam().screen);
+    ProjectVer2Widget& w = makePanel(GetParam().screen);
     const auto& f = w.panel().fields();
     writeValues({.ups = 2, .charge = 50, .messages = {}});
     start(w);
@@ -107,7 +107,7 @@ TEST_P(QtLayoutTest, ChargeBarIsGreenInProportionToTheChargeAndOutlivesAPictureC
 }
 
 TEST_P(QtLayoutTest, RowsWithoutAMessageAreEmptyAndMessageTextsHaveGlyphs) {
-    Ver2Widget& w = makePanel(GetParam().screen);
+    ProjectVer2Widget& w = makePanel(GetParam().screen);
     writeValues({.messages = {"1Fan 1 stopped", "2Voltage 5 V low", "3Disk almost full"}});
     start(w);
     const QImage img = shot(w);
@@ -152,7 +152,7 @@ class PaintCounter : public QObject {
 };
 
 TEST_F(QtPanelTest, ARefreshRepaintsOnlyTheElementsWhoseStateChanged) {
-    Ver2Widget& w = makePanel();
+    ProjectVer2Widget& w = makePanel();
     Values v{.messages = {"1Fan 1 stopped", "2Voltage low"}};
     writeValues(v);
     PaintCounter paints(w);
@@ -179,7 +179,7 @@ TEST_F(QtPanelTest, ARefreshRepaintsOnlyTheElementsWhoseStateChanged) {
 }
 
 TEST_F(QtPanelTest, AScrollMoveDuringAnOpenReportIsServedAfterTheBoxIsClosed) {
-    Ver2Widget w(nullptr, {nullptr, QSize(1280, 1024)});  // reports in real modal boxes
+    ProjectVer2Widget w(nullptr, {nullptr, QSize(1280, 1024)});  // reports in real modal boxes
     std::vector<std::string> messages;
     for (int n = 1; n <= 12; ++n) messages.push_back("3Message " + std::to_string(n));
     writeValues({.messages = messages});

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "composition/hostcalls/HostCallQueue.h"
 #include "composition/qt/Ver2WidgetOptions.h"
-#include "platform/qt/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
 #include "tests/qt/BoxCloser.h"
 

@@ -24,10 +24,11 @@ class ScrollInputTest : public QtPanelTest {
   protected:
     // A shown panel with `count` messages "Message 1".."Message N", the newest in row 1.
     // `realBoxes`: reports in modal boxes, as an operator sees them.
-    Ver2Widget& panelWith(int count, QSize screen = QSize(1280, 1024), bool realBoxes = false) {
-        widget = std::make_unique<Ver2Widget>(
-            nullptr, Ver2Widget::Options{realBoxes ? nullptr : &reports, screen});
-        Ver2Widget& w = *widget;
+    ProjectVer2Widget& panelWith(int count, QSize screen = QSize(1280, 1024),
+                                 bool realBoxes = false) {
+        widget = std::make_unique<ProjectVer2Widget>(
+            nullptr, ProjectVer2Widget::Options{realBoxes ? nullptr : &reports, screen});
+        ProjectVer2Widget& w = *widget;
         moves = 0;
         std::vector<std::string> messages;
         for (int n = 1; n <= count; ++n) messages.push_back("3Message " + std::to_string(n));
@@ -77,7 +78,7 @@ class ScrollInputTest : public QtPanelTest {
 };
 
 TEST_F(ScrollInputTest, TabGivesTheBarFocusAndItFollowsTheKeysWithinItsRange) {
-    Ver2Widget& w = panelWith(20);  // range 1..13
+    ProjectVer2Widget& w = panelWith(20);  // range 1..13
     QApplication::setActiveWindow(&w);
     bar()->clearFocus();
     QTest::keyClick(&w, Qt::Key_Tab);
@@ -108,7 +109,7 @@ TEST_F(ScrollInputTest, WheelAndTouchDragOverTheRowsMoveTheBarAndNothingElseDoes
     for (QSize screen : {QSize(1280, 1024), QSize(800, 600)}) {
         SCOPED_TRACE(screen.width());
         widget.reset();
-        Ver2Widget& w = panelWith(20, screen);
+        ProjectVer2Widget& w = panelWith(20, screen);
         const QtToolkit& kit = w.toolkit();
         const int pitch = kit.messageRowPitch();
         const QRect row3 = kit.label("InfoText", 3)->pixelRect();
@@ -160,7 +161,7 @@ TEST_F(ScrollInputTest, WheelAndTouchDragOverTheRowsMoveTheBarAndNothingElseDoes
 }
 
 TEST_F(ScrollInputTest, WithEightMessagesOrADisabledBarTheRowsGoNowhere) {
-    Ver2Widget& w = panelWith(8);
+    ProjectVer2Widget& w = panelWith(8);
     EXPECT_TRUE(w.toolkit().scrollBar->widget()->isHidden());
     wheel(rowText(2), rowText(2)->rect().center(), 1);
     drag(w.toolkit().label("InfoText", 6)->pixelRect().center(), -200);
@@ -194,7 +195,7 @@ TEST_F(ScrollInputTest, KeyAndWheelMovesDuringAnOpenReportAreServedAfterTheBoxIs
 }
 
 TEST(HostWindowTest, TheTitleBarOffersMinimiseAndCloseButNoMaximiseForTheFixedSizeWindow) {
-    Ver2Widget w(nullptr, {nullptr, QSize(800, 600)});
+    ProjectVer2Widget w(nullptr, {nullptr, QSize(800, 600)});
     makeHostWindow(w);
     const Qt::WindowFlags f = w.windowFlags();
     EXPECT_TRUE(w.isWindow());

@@ -21,14 +21,14 @@ using namespace scenes;
 // A panel in the Qt backend, driven by the host calls the scripts make.
 struct QtHost {
     RecordingMessageBox reports;
-    std::unique_ptr<Ver2Widget> widget;
+    std::unique_ptr<ProjectVer2Widget> widget;
 
     QtHost() {
         layout() = {};
-        Ver2Widget::Options o;
+        ProjectVer2Widget::Options o;
         o.messageBox = &reports;
         o.screenPixels = QSize(1280, 1024);
-        widget = std::make_unique<Ver2Widget>(nullptr, o);
+        widget = std::make_unique<ProjectVer2Widget>(nullptr, o);
     }
     void start(const Scene& s) {
         widget->setVerzeichnis(QString::fromStdString(s.baseText()));

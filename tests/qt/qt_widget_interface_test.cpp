@@ -78,9 +78,9 @@ TEST(Ver2WidgetInterfaceTest, EveryReportIsSignalledAndTheBoxIsTheDefault) {
 TEST(Ver2WidgetInterfaceTest, AChosenBoxStillGetsTheReportsBesideTheSignal) {
     TempDir empty;
     RecordingMessageBox box;
-    Ver2Widget::Options options;
+    ProjectVer2Widget::Options options;
     options.messageBox = &box;
-    Ver2Widget w(nullptr, options);
+    ProjectVer2Widget w(nullptr, options);
     Signalled signalled(w);
     w.setVerzeichnis(QString::fromStdString(empty.str() + "/"));
     w.setBildShow(true);

@@ -24,16 +24,14 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
-#include <QtGlobal>
 #include <cstdint>
 #include <memory>
 
+#include "ver2/ver2_widget_export.h"
+
 namespace ver2 {
 
-class Ver2;
-class QtToolkit;
-
-class Q_DECL_EXPORT Ver2Widget : public QWidget {
+class VER2_WIDGET_EXPORT Ver2Widget : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Verzeichnis READ verzeichnis WRITE setVerzeichnis)
     Q_PROPERTY(bool BildInit READ bildInit WRITE setBildInit)
@@ -52,13 +50,6 @@ class Q_DECL_EXPORT Ver2Widget : public QWidget {
     bool modalReports() const;
     QSize sizeHint() const override;
 
-    // Construction and access for the project's own programs and tests; the types are not
-    // part of the installed interface.
-    struct Options;
-    Ver2Widget(QWidget* parent, const Options& options);
-    Ver2& panel();
-    QtToolkit& toolkit();
-
   public Q_SLOTS:
     void setVerzeichnis(const QString& directory);
     void setBildInit(bool value);
@@ -73,8 +64,14 @@ class Q_DECL_EXPORT Ver2Widget : public QWidget {
     void reported(const QString& text);
 
   private:
-    struct Parts;
-    std::unique_ptr<Parts> d_;
+    // The project's own programs and tests make the widget with options of their own and reach
+    // the panel inside it through ProjectVer2Widget; none of that is part of this interface.
+    friend class ProjectVer2Widget;
+    struct Options;
+    Ver2Widget(QWidget* parent, const Options& options);
+
+    struct Composed;  // the panel with the Qt elements and the system's services
+    std::unique_ptr<Composed> composed_;
 };
 
 }  // namespace ver2

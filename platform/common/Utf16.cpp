@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/linux/Utf16.h"
+#include "platform/common/Utf16.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/linux/PictureDecoder.h"
+#include "platform/common/PictureDecoder.h"
 
 #include <gif_lib.h>
 
@@ -10,12 +10,6 @@
 #include <optional>
 
 #include "platform/Failure.h"
-#ifndef _WIN32  // the Windows services read the file through Win32 (platform/windows)
-#include <unistd.h>
-
-#include "platform/linux/PathMapper.h"
-#include "platform/linux/PosixFile.h"
-#endif
 
 namespace ver2 {
 
@@ -307,30 +301,6 @@ DecodedPicture decodeBmp(std::string_view data) {
     return out;
 }
 
-#ifndef _WIN32
-// The whole file through a non-blocking descriptor, or nothing when it is larger than any
-// picture worth reading.
-std::optional<std::string> readAll(int fd, off_t size) {
-    std::string data;
-    data.resize(std::min<std::size_t>(static_cast<std::size_t>(size), kMaxFileBytes) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.size()) {
-            if (used > kMaxFileBytes) return std::nullopt;
-            data.resize(std::min(data.size() * 2, kMaxFileBytes + 1));
-        }
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) raisePathFileAccess();
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    if (used > kMaxFileBytes) return std::nullopt;
-    data.resize(used);
-    return data;
-}
-#endif
-
 }  // namespace
 
 std::size_t maxPictureFileBytes() {
@@ -342,26 +312,5 @@ DecodedPicture decodePicture(std::string_view bytes) {
     if (bytes.substr(0, 2) == "BM") return decodeBmp(bytes);
     invalid();
 }
-
-#ifndef _WIN32
-DecodedPicture decodePictureFile(const std::string& path) {
-    UniqueFd fd;
-    struct stat st;
-    switch (openRegular(toNativePath(path), fd, st)) {
-        case OpenResult::Opened:
-            break;
-        case OpenResult::Missing:
-            raiseFileNotFound();
-        default:
-            raisePathFileAccess();
-    }
-    // A file larger than any picture worth reading is refused without reading it.
-    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) invalid();
-    const std::optional<std::string> bytes = readAll(fd.get(), st.st_size);
-    if (!bytes) invalid();
-    return decodePicture(*bytes);
-}
-
-#endif
 
 }  // namespace ver2

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/linux/CodePage.h"
-
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/linux/Ascii.h"
+#include "platform/common/Ascii.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2 {
 
@@ -25,20 +24,14 @@ std::size_t sequenceLength(const char* s, std::size_t left) {
     return n;
 }
 
-// The five bytes Windows-1252 leaves undefined. Windows maps each to the C1 control of the same
-// number and back, so every byte of a single-byte file survives a round trip; iconv does not
-// know them, so they are handled here, around it.
-bool isWindows1252Gap(unsigned char c) {
-    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
-
 bool isWindows1252(const std::string& name) {
     const std::string n = ascii::lowered(name);
     return n == "windows-1252" || n == "cp1252" || n == "ms-ansi" || n == "windows1252";
 }
 
-// Converts all of `in`; a character that cannot be converted becomes "?" and is skipped, but
-// for one of the five gap bytes of Windows-1252 (in either direction) when `gaps` is set.
+// Converts all of `in`; a character that cannot be converted becomes "?" and is skipped. iconv
+// does not know the five gap bytes of Windows-1252 (kWindows1252Gaps): when `gaps` is set they
+// are passed through here, around it, in either direction.
 std::string convert(void* handle, std::string_view in, bool inputIsUtf8, bool gaps) {
     auto cd = static_cast<iconv_t>(handle);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

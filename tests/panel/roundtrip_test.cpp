@@ -6,7 +6,7 @@
 #include "monitor/Evaluator.h"
 #include "monitor/Simulation.h"
 #include "monitor/ValuesFile.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 #include "tests/PanelFixture.h"
 
 namespace ver2::test {

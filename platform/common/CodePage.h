@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Conversion between the panel's UTF-8 text and the single-byte code page of file contents
-// (setting VER2_CODEPAGE, default WINDOWS-1252), through iconv. Windows-1252 is taken as
+// (setting VER2_CODEPAGE, default WINDOWS-1252). One class for every system: Linux implements
+// it through iconv (platform/linux/IconvCodePage.cpp), Windows through its own conversion
+// tables (platform/windows/WindowsCodePage.cpp). Windows-1252 is taken as
 // Windows maps it: its five undefined bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for U+0081,
 // U+008D, U+008F, U+0090 and U+009D and back, so every byte survives a round trip. Characters
 // that cannot be converted become "?" rather than failing. Pure ASCII passes unconverted.
@@ -13,11 +15,21 @@
 
 namespace ver2 {
 
+// The five bytes Windows-1252 leaves undefined. Windows maps each to the C1 control of the same
+// number and back (0x81 is U+0081), so every byte of a single-byte file survives a round trip.
+inline constexpr unsigned char kWindows1252Gaps[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+constexpr bool isWindows1252Gap(unsigned char c) {
+    for (const unsigned char gap : kWindows1252Gaps)
+        if (c == gap) return true;
+    return false;
+}
+
 class CodePage {
   public:
     explicit CodePage(std::string name);  // an unknown name falls back to WINDOWS-1252
     CodePage();                           // from VER2_CODEPAGE
-    // Whether iconv knows the code page of that name (a caller that wants to refuse a bad
+    // Whether the system knows the code page of that name (a caller that wants to refuse a bad
     // setting instead of falling back asks first).
     static bool isKnown(const std::string& name);
     ~CodePage();
@@ -30,8 +42,8 @@ class CodePage {
 
   private:
     std::string name_;
-    void* toUtf8_;              // iconv_t
-    void* fromUtf8_;            // iconv_t
+    void* toUtf8_;              // iconv_t, or the Windows code page number
+    void* fromUtf8_;            // iconv_t, or the Windows code page number
     mutable std::mutex mutex_;  // the conversion state of iconv is not shared safely
 };
 

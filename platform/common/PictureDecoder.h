@@ -26,7 +26,9 @@ DecodedPicture decodePicture(std::string_view bytes);
 std::size_t maxPictureFileBytes();
 
 // Maps the panel's path to the native one, reads the file without blocking and decodes it.
-// Throws Failure 53 (missing), 75 (a directory, device or unreadable file) or 481.
+// Throws Failure 53 (missing), 75 (a directory, device or unreadable file) or 481. Reading a
+// file is the system's part: the backend of the system linked in defines this
+// (platform/linux/PictureFile.cpp, platform/windows/WindowsPictureLoader.cpp).
 DecodedPicture decodePictureFile(const std::string& path);
 
 }  // namespace ver2

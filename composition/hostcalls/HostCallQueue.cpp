@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/qt/HostCallQueue.h"
+#include "composition/hostcalls/HostCallQueue.h"
 
 #include <iterator>
 

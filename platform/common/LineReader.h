@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Services.h"
-#include "platform/linux/CodePage.h"
+#include "platform/common/CodePage.h"
 
 namespace ver2 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/linux/LineReader.h"
+#include "platform/common/LineReader.h"
 
 #include <algorithm>
 

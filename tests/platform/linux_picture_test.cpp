@@ -9,8 +9,8 @@
 #include <ostream>
 
 #include "platform/Failure.h"
+#include "platform/common/PictureDecoder.h"
 #include "platform/linux/LinuxServices.h"
-#include "platform/linux/PictureDecoder.h"
 #include "tests/Pictures.h"
 #include "tests/TestFiles.h"
 
