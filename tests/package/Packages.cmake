@@ -3,8 +3,10 @@
 # each one holds (and what none may hold), the computed and declared dependencies, the
 # conffile, the maintainer scripts (systemd helpers for the units, no ldconfig beside the
 # trigger), the units, hardened and stripped binaries, the copyright file and the maintainer,
-# and lintian: no error, and only the warnings packaging/debian/lintian-expected explains. With -DAPT_INSTALL=ON (see tests/package/CMakeLists.txt) it then installs them
-# with apt on this machine, tries the installation and removes it again.
+# and lintian: no error, and only the warnings packaging/debian/lintian-expected explains. With
+# -DAPT_INSTALL=ON (see tests/package/CMakeLists.txt) it then installs them with apt on this
+# machine, tries the installation (where systemd runs, the monitor runs as a service) and
+# removes it again.
 #
 # -DBUILD_DIR -DWORK -DHOST_SOURCE -DGENERATOR -DAPT_INSTALL -DEXPECTED_LINTIAN -DMAINTAINER
 cmake_minimum_required(VERSION 3.25)
@@ -247,7 +249,22 @@ if(SYSTEMD_ANALYZE)
 endif()
 run(COMMAND ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host -G ${GENERATOR})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/host)
+# Where systemd runs, the installation enabled and started the monitor (Type=notify: active
+# once its first values file is written) and the SMART timer.
+if(IS_DIRECTORY /run/systemd/system)
+  run(COMMAND systemctl is-enabled ver2-monitor.service ver2-smart.timer)
+  run(COMMAND systemctl is-active ver2-monitor.service ver2-smart.timer)
+  if(NOT EXISTS /run/ver2/MBDiagValues.ini)
+    fail("the running service wrote no /run/ver2/MBDiagValues.ini")
+  endif()
+endif()
 run(COMMAND apt-get -o DPkg::Lock::Timeout=600 purge -y ${names})
+if(IS_DIRECTORY /run/systemd/system)
+  execute_process(COMMAND systemctl is-active ver2-monitor.service OUTPUT_VARIABLE state)
+  if(state MATCHES "^active")
+    fail("ver2-monitor still runs after the purge")
+  endif()
+endif()
 foreach(gone /usr/bin/ver2 /etc/ver2/ver2-monitor.ini /usr/share/ver2
         /lib/systemd/system/ver2-monitor.service /usr/include/ver2)
   if(EXISTS ${gone})
