@@ -71,7 +71,7 @@ set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "diagnostics panel and monitoring servi
  Ver2 shows the health of the PC it runs on (cabinet, fans, voltages, CMOS
  battery, hard disk, temperature, UPS) with a list of diagnostic messages.
  This package holds the ver2 program (demo, gui, show and run commands), the
- monitoring service ver2-monitor with its systemd unit and configuration, the
+ monitoring service ver2-monitor with its systemd units and configuration, the
  panel's picture set and a sample installation.")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/conffiles.in
                ${PROJECT_BINARY_DIR}/deb-control/ver2/conffiles @ONLY)
