@@ -9,7 +9,7 @@
 #   tools/spdx-headers.sh           add the line where it is missing
 #   tools/spdx-headers.sh --check   only name the files without it (exit 1 when there are any)
 #
-# The files are the ones git tracks (without git: every file outside build trees). Data files
+# The files are the ones git tracks or would track (without git: every file outside build trees). Data files
 # (pictures, values and profile files, driver scripts and their fixtures, Markdown) are not
 # source and are left as they are.
 set -euo pipefail
@@ -45,7 +45,7 @@ form_of() {
 
 list_files() {
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git ls-files >/dev/null 2>&1; then
-    git ls-files
+    git ls-files --cached --others --exclude-standard
   else
     find . -path './build*' -prune -o -path './.git' -prune -o -type f -print | sed 's|^\./||'
   fi
