@@ -9,9 +9,9 @@
 #   tools/spdx-headers.sh           add the line where it is missing
 #   tools/spdx-headers.sh --check   only name the files without it (exit 1 when there are any)
 #
-# The files are the ones git tracks or would track (without git: every file outside build trees). Data files
-# (pictures, values and profile files, driver scripts and their fixtures, Markdown) are not
-# source and are left as they are.
+# The files are the ones git tracks or would track (without git: every file outside build
+# trees). Data files (pictures, values and profile files, driver scripts and their fixtures,
+# Markdown) are not source and are left as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
