@@ -8,10 +8,11 @@
 #   libver2-widget-dev    header, the CMake package Ver2, ver2-widget.pc, the .so link
 #   ver2-designer-plugin  the Qt Designer plugin
 # Dependencies come from the binaries (dpkg-shlibdeps); each package carries the copyright
-# file and the Debian changelog in /usr/share/doc/<package>/. The binaries are stripped as
-# dh_strip does (.comment and .note too, cmake/DebStrip.cmake) and the library's package calls
-# no ldconfig: its trigger does that (cmake/DebNoLdconfig.cmake). Lintian's warnings that remain
-# are listed with their reasons in packaging/debian/lintian-expected.
+# file and the Debian changelog in /usr/share/doc/<package>/. The files get Debian's modes and
+# the binaries are stripped as dh_fixperms and dh_strip do (.comment and .note too,
+# cmake/DebFixup.cmake); the library's package calls no ldconfig, its trigger does that
+# (cmake/DebNoLdconfig.cmake). Lintian's warnings that remain are listed with their reasons in
+# packaging/debian/lintian-expected.
 set(VER2_DEB_REVISION 1)
 # The Maintainer field of every package and the Debian changelog's signature line.
 set(VER2_MAINTAINER "Ver2 maintainers <maintainers@ver2.invalid>" CACHE STRING
@@ -50,9 +51,9 @@ set(CPACK_PACKAGE_VENDOR "The Ver2 Developers")
 set(CPACK_PACKAGE_CONTACT ${VER2_DEB_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-# Stripped before packaging by cmake/DebStrip.cmake, as dh_strip does.
+# Modes and stripping before packaging by cmake/DebFixup.cmake, as dh_fixperms and dh_strip.
 set(CPACK_STRIP_FILES OFF)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebStrip.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebFixup.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebNoLdconfig.cmake)
 set(CPACK_VER2_LIBRARY_PACKAGE libver2-widget${PROJECT_VERSION_MAJOR})
 set(CPACK_COMPONENTS_ALL ${VER2_DEB_COMPONENTS})
