@@ -96,6 +96,7 @@ skipped_in() {
         }
         END { r = (first != "") ? first : lastline; print substr(r, 1, 160) }' "$last")
     fi
+    reason=${reason#skipped: }
     echo "$name: ${reason:-no reason printed}"
   done <<<"$names"
 }
