@@ -86,7 +86,11 @@ skipped_in() {
     reason=""
     if [ -f "$last" ]; then
       reason=$(awk -v name="$name" '
-        $0 ~ "^[0-9]+/[0-9]+ Test: " && substr($0, index($0, ": ") + 2) == name { inblock = 1; next }
+        $0 ~ "^[0-9]+/[0-9]+ Test: " {
+          t = substr($0, index($0, ": ") + 2)
+          # A parameterised test has "  # GetParam() = ..." after its name.
+          if (t == name || index(t, name " ") == 1) { inblock = 1; next }
+        }
         inblock && /^Output:$/ { getline; out = 1; next }
         inblock && out && /^<end of output>$/ { exit }
         inblock && out {
