@@ -21,9 +21,9 @@ packages=(
   qt6-tools-dev libqt6opengl6-dev
   dpkg-dev file lintian man-db debootstrap systemd
   time tzdata locales util-linux
-  prometheus prometheus-node-exporter
+  prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
 )
 
 build_dir=${VER2_BUILD_DIR:-build}
@@ -57,10 +57,11 @@ if ((${#missing[@]})); then
   step "updating the package lists (details in $log)" "${apt[@]}" update
   step "installing ${#missing[@]} packages: ${missing[*]}" \
     "${apt[@]}" install --no-install-recommends "${missing[@]}"
-  # The plant test starts its own node exporter and Prometheus on 127.0.0.1; the daemons the
-  # packages start at install time (on every interface, ports 9100 and 9090) are not wanted
-  # on a build machine. Only the ones installed just now are stopped and disabled.
-  for unit in prometheus prometheus-node-exporter; do
+  # The plant tests start their own node exporter, Prometheus, Alertmanager and VictoriaMetrics
+  # on 127.0.0.1; the daemons the packages start at install time (on every interface, ports
+  # 9100, 9090, 9093 and 8428) are not wanted on a build machine. Only the ones installed
+  # just now are stopped and disabled.
+  for unit in prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics; do
     if [[ " ${missing[*]} " == *" $unit "* ]] && command -v systemctl >/dev/null &&
       [ -d /run/systemd/system ]; then
       "${sudo[@]}" systemctl disable --now "$unit" >>"$log" 2>&1 || true

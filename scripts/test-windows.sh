@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs (scripts/build-windows.sh) and runs them under Wine in a
 # fresh prefix of its own in a temporary directory, without a display: the Windows test
-# programs, then the comparison of the same `ver2 run` tables on Linux (build/) and on Windows.
+# programs, then the comparison of the same `ver2 run` tables on Linux (build/) and on Windows,
+# then the control ver2.dll through the clients of tests/windows/control.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 win_dir=${VER2_WIN_BUILD_DIR:-build-win}
@@ -32,4 +33,10 @@ grep -q "Version 3.4" <<<"$shown" || { echo "ver2.exe show: no version line:" >&
 ran=$("$wine" "$win_dir/bin/ver2.exe" run examples/first-look.ver2)
 grep -q '"dump"' <<<"$ran" || { echo "ver2.exe run examples/first-look.ver2: no dump" >&2; exit 1; }
 echo "ver2.exe show and run: as on Linux"
-tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
+# The control ver2.dll through real clients: regsvr32, a C++ host, VBScript under cscript
+# (it leaves the control registered for the comparison's third column).
+tests/windows/control.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
+VER2_COMPARE_CONTROL="$win_dir/bin/ver2_win_control_run.exe" \
+  tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
+# ... and in a form container (Wine's ATL host window) under Xvfb, against the Qt backend.
+tests/windows/control-window.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"

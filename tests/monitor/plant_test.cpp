@@ -3,206 +3,35 @@
 // Prometheus scrapes it every second with the alert rules loaded, and ver2-monitor runs through
 // its simulated scenarios. Both servers listen on 127.0.0.1 at free ports and are stopped by
 // their process ids.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
-#include <thread>
 
 #include "monitor/Simulation.h"
-#include "tests/TestFiles.h"
-
-extern char** environ;
+#include "tests/monitor/PlantRig.h"
 
 namespace {
 
+using namespace ver2::test::plant;
 using ver2::test::replaced;
-using ver2::test::slurp;
-
-using nlohmann::json;
-using namespace std::chrono_literals;
 using ver2::test::shellQuoted;
+using ver2::test::slurp;
 using ver2::test::TempDir;
 
-const std::string kSource = VER2_SOURCE_DIR;
-const std::string kMonitor = std::string(VER2_BIN_DIR) + "/ver2-monitor";
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// label_values(<expression>, <label>): the expression and the label (a word), or nothing.
-std::optional<std::pair<std::string, std::string>> labelValuesOf(const std::string& q) {
-    const std::string head = "label_values(";
-    if (q.size() < head.size() + 1 || q.compare(0, head.size(), head) != 0 || q.back() != ')')
-        return std::nullopt;
-    const std::string inner = q.substr(head.size(), q.size() - head.size() - 1);
-    const auto comma = inner.rfind(',');
-    if (comma == std::string::npos || comma == 0) return std::nullopt;
-    std::size_t at = comma + 1;
-    while (at < inner.size() && isSpace(inner[at])) ++at;
-    const std::string label = inner.substr(at);
-    const auto isWord = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
-    if (label.empty() || !std::all_of(label.begin(), label.end(), isWord)) return std::nullopt;
-    return std::pair{inner.substr(0, comma), label};
-}
-
-// Lines that start an alert rule ("- alert:" after a line break and any indentation).
-long alertRulesIn(const std::string& file) {
-    const std::string mark = "- alert:";
+// Lines that start an alert or recording rule ("- alert:", "- record:" after a line break and
+// any indentation).
+long rulesIn(const std::string& file) {
     long n = 0;
-    for (auto at = file.find(mark); at != std::string::npos; at = file.find(mark, at + 1)) {
-        auto back = at;
-        bool lineBreak = false;
-        while (back > 0 && isSpace(file[back - 1])) lineBreak |= file[--back] == '\n';
-        if (lineBreak) ++n;
-    }
+    for (const std::string mark : {"- alert:", "- record:"})
+        for (auto at = file.find(mark); at != std::string::npos; at = file.find(mark, at + 1)) {
+            auto back = at;
+            bool lineBreak = false;
+            while (back > 0 && isSpace(file[back - 1])) lineBreak |= file[--back] == '\n';
+            if (lineBreak) ++n;
+        }
     return n;
-}
-
-// A program started with stdout and stderr into `log`; stopped (SIGTERM, then SIGKILL) by its
-// pid when it goes out of scope.
-class Process {
-  public:
-    Process(std::vector<std::string> argv, const std::filesystem::path& log) : log_(log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool running() {
-        if (pid_ <= 0) return false;
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) return pid_ = -1, false;
-        return true;
-    }
-    // True when SIGTERM ended it: exit status 0, or the signal's default action (the node
-    // exporter has no handler). False when it had to be killed, failed, or never ran.
-    bool stop() {
-        if (pid_ <= 0) return false;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
-                       (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return false;
-    }
-    std::string log() const { return slurp(log_); }
-
-  private:
-    pid_t pid_ = -1;
-    std::filesystem::path log_;
-};
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        a.sin_port = 0;
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// One HTTP/1.0 GET on 127.0.0.1 (no chunked replies); returns the status code and the body,
-// status 0 when nothing answers.
-std::pair<int, std::string> httpGet(int port, const std::string& target) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    timeval timeout{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return {0, ""};
-    }
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(request.size())) {
-        close(fd);
-        return {0, ""};
-    }
-    std::string reply;
-    char buf[8192];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, n);
-    close(fd);
-    const auto body = reply.find("\r\n\r\n");
-    if (reply.rfind("HTTP/1.", 0) != 0 || body == std::string::npos) return {0, reply};
-    return {std::atoi(reply.c_str() + 9), reply.substr(body + 4)};
-}
-
-std::string urlEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// Every PromQL expression of the dashboard: panel targets and the variable's query, with the
-// variable replaced by its "All" value.
-std::vector<std::string> dashboardQueries() {
-    const json d = json::parse(slurp(kSource + "/monitor/grafana/ver2-plant.json"));
-    std::vector<std::string> exprs;
-    for (const json& p : d.at("panels"))
-        for (const json& t : p.value("targets", json::array())) exprs.push_back(t.at("expr"));
-    for (const json& v : d.at("templating").at("list")) {
-        if (v.at("type") != "query") continue;
-        const std::string q = v.at("query").at("query");
-        const auto m = labelValuesOf(q);
-        if (!m) {
-            exprs.push_back(q);  // reported as a failing query below
-            continue;
-        }
-        exprs.push_back("group by(" + m->second + ") (" + m->first + ")");
-    }
-    for (std::string& e : exprs) e = replaced(e, "$instance", ".*");
-    return exprs;
 }
 
 class Plant : public ::testing::Test {
@@ -254,21 +83,8 @@ class Plant : public ::testing::Test {
                << prometheus->log();
     }
 
-    json api(const std::string& target) {
-        const auto [status, body] = httpGet(prometheusPort, "/api/v1/" + target);
-        EXPECT_EQ(status, 200) << target << "\n" << body;
-        try {
-            return json::parse(body);
-        } catch (const json::exception&) {
-            ADD_FAILURE() << target << ": not JSON: " << body;
-            return json::object();
-        }
-    }
-    json query(const std::string& expr) {
-        const json r = api("query?query=" + urlEncode(expr));
-        EXPECT_EQ(r.value("status", ""), "success") << expr << "\n" << r.dump();
-        return r.contains("data") ? r["data"]["result"] : json::array();
-    }
+    json api(const std::string& target) const { return PromApi{prometheusPort}.get(target); }
+    json query(const std::string& expr) const { return PromApi{prometheusPort}.query(expr); }
 
     TempDir dir;
     int exporterPort = 0, prometheusPort = 0;
@@ -356,9 +172,8 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
             EXPECT_EQ(r.value("health", ""), "ok") << r.dump();
         }
     const std::string file = slurp(kSource + "/monitor/prometheus/ver2-alerts.yml");
-    const auto alerts = alertRulesIn(file);
-    EXPECT_EQ(count, alerts);
-    EXPECT_GE(count, 5);
+    EXPECT_EQ(count, rulesIn(file));
+    EXPECT_GE(count, 14);
 
     // Every dashboard query runs over the test's time span and finds data.
     // One second past now, so that the last scrape lies inside the range.
@@ -366,28 +181,41 @@ TEST_F(Plant, ScrapedStatusesFollowTheScenariosRulesLoadAndDashboardQueriesRun) 
                          std::chrono::system_clock::now().time_since_epoch())
                          .count() +
                      1;
-    for (const std::string& expr : dashboardQueries()) {
+    std::map<std::string, std::string> queries;
+    for (const auto& [title, expr] : dashboardQueries()) {
+        queries[title] = expr;
         const json r =
             api("query_range?query=" + urlEncode(expr) + "&start=" + std::to_string(now - window) +
                 "&end=" + std::to_string(now) + "&step=1");
-        EXPECT_EQ(r.value("status", ""), "success") << expr << "\n" << r.dump();
-        EXPECT_FALSE(r.contains("data") && r["data"]["result"].empty()) << "no data: " << expr;
+        EXPECT_EQ(r.value("status", ""), "success") << title << ": " << expr << "\n" << r.dump();
+        EXPECT_FALSE(r.contains("data") && r["data"]["result"].empty())
+            << "no data: " << title << ": " << expr;
     }
 
-    // The state grid has one cell per item of the PC, here the stale phase's healthy state.
-    const json d = json::parse(slurp(kSource + "/monitor/grafana/ver2-plant.json"));
-    std::string grid;
-    for (const json& p : d["panels"])
-        if (p.value("title", "") == "State of every PC") grid = p["targets"][0]["expr"];
+    // The stale file says all is well, but the PC is silent: every cell of the grid is grey
+    // (0, not monitored), the problems table lists the silent monitor and nothing else, and
+    // the PC counts as silent, not as reporting.
     std::map<std::string, std::string> cells;
-    for (const json& cell : query(replaced(grid, "$instance", ".*")))
+    for (const json& cell : query(queries["State of the selected PCs A"]))
         cells[cell["metric"].value("item", "")] = cell["value"][1];
-    EXPECT_EQ(cells, (std::map<std::string, std::string>{{"cmos_battery", "1"},
-                                                         {"fans", "1"},
-                                                         {"harddisk", "1"},
-                                                         {"temperature", "1"},
-                                                         {"ups", "1"},
-                                                         {"voltage", "1"}}));
+    EXPECT_EQ(cells, (std::map<std::string, std::string>{{"cmos_battery", "0"},
+                                                         {"fans", "0"},
+                                                         {"harddisk", "0"},
+                                                         {"temperature", "0"},
+                                                         {"ups", "0"},
+                                                         {"voltage", "0"}}));
+    std::vector<std::string> problems;
+    for (const json& row : query(queries["Problems A"]))
+        problems.push_back(labelsOf(row, {"item", "state"}));
+    EXPECT_EQ(problems, std::vector<std::string>{"item=monitor,state=silent"});
+    const auto single = [&](const std::string& title) {
+        const json r = query(queries[title]);
+        return r.size() == 1 ? r[0]["value"][1].get<std::string>() : r.dump();
+    };
+    EXPECT_EQ(single("Silent PCs A"), "1");
+    EXPECT_EQ(single("PCs reporting A"), "0");
+    EXPECT_EQ(single("PCs in failure A"), "0");
+    EXPECT_EQ(single("PCs in warning A"), "0");
 
     EXPECT_TRUE(prometheus->stop()) << prometheus->log();
     EXPECT_TRUE(exporter->stop()) << exporter->log();

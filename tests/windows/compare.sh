@@ -6,6 +6,12 @@
 #
 #   tests/windows/compare.sh LINUX_VER2 WINDOWS_VER2_EXE [CASE...]
 #
+# With VER2_COMPARE_CONTROL naming ver2_win_control_run.exe, a third column plays each case
+# on the registered control ver2.dll through IDispatch; what a host can see of it (the answers
+# of `get`, refused calls, the reports; no dumps) must be exactly what the Windows program
+# prints for the case on the screen the control sees (Wine's screen without a display, given
+# to the program by a `screen` line first: the layout and so the picture names follow it).
+#
 # Needs WINEPREFIX (scripts/test-windows.sh makes one). A case is a `ver2 run` script in which
 # $DIR stands for the case's directory and these lines act on the files between commands:
 #   @write FILE       the lines up to @end become FILE (rewritten in place: same file)
@@ -25,6 +31,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 linux_ver2=$(realpath "$1")
 win_ver2=$(realpath "$2")
 shift 2
+control_run=${VER2_COMPARE_CONTROL:+$(realpath "$VER2_COMPARE_CONTROL")}
+sides=(linux windows)
+if [ -n "$control_run" ]; then
+  sides+=(reference control)
+  control_screen=$(env -u LANGUAGE LC_ALL=C.UTF-8 LANG=C.UTF-8 "${VER2_WINE:-/usr/lib/wine/wine64}" \
+    "$control_run" --screen | tr -d '\r')
+fi
 wine=${VER2_WINE:-/usr/lib/wine/wine64}
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
 drive_c=$WINEPREFIX/drive_c
@@ -49,6 +62,8 @@ drive() {
   local -a cmd
   if [ "$side" = linux ]; then
     cmd=(env -u VER2_CODEPAGE "VER2_DRIVE_C=$drive_c" "$linux_ver2" run -)
+  elif [ "$side" = control ]; then
+    cmd=(env -u LANGUAGE LC_ALL=C.UTF-8 LANG=C.UTF-8 "$wine" "$control_run")
   else
     # Wine takes the ANSI code page and the charset of file names from the locale: pinned to
     # the one every Debian has (UTF-8 names, Windows-1252 as the ANSI code page).
@@ -60,6 +75,7 @@ drive() {
   "${cmd[@]}" <"$fifo/in" >"$fifo/out" 2>>"$out.stderr" &
   local pid=$! in_fd out_fd line pending=0 target="" mode="" body=""
   exec {in_fd}>"$fifo/in" {out_fd}<"$fifo/out"
+  [ "$side" = reference ] && printf 'screen %s\n' "$control_screen" >&"$in_fd"
   sync() {
     [ "$pending" = 1 ] || return 0
     printf 'get Temp\n' >&"$in_fd"
@@ -125,7 +141,7 @@ drive() {
 failed=0
 for case_file in "${cases[@]}"; do
   name=$(basename "$case_file" .ver2)
-  for side in linux windows; do
+  for side in "${sides[@]}"; do
     dir=$(mktemp -d "${TMPDIR:-/tmp}/ver2-case-äß€.XXXXXX")  # a name only wide calls reach
     rm -rf "$drive_c/Software.txt" "$drive_c/ServicePacks"
     if [ "$side" = linux ]; then dir_text=$dir; else dir_text="Z:${dir//\//\\}"; fi
@@ -162,6 +178,19 @@ for case_file in "${cases[@]}"; do
     echo "compare: $name: DIFFERENT (< Linux, > Windows)" >&2
     diff "$out_dir/$name.expected" "$out_dir/$name.diff" >&2 || true
     failed=1
+  fi
+  if [ -n "$control_run" ]; then
+    # The control against the Windows program on the same system: what a host sees, no dumps,
+    # a refused call as one form.
+    host_view() { grep -v '^{"dump"' "$1" | sed -E 's/^\{"error":.*/{"error"}/'; }
+    if diff <(host_view "$out_dir/$name.reference") <(host_view "$out_dir/$name.control") \
+      >"$out_dir/$name.control.diff"; then
+      echo "compare: $name: the control answers as the Windows program on its screen, $control_screen ($(host_view "$out_dir/$name.control" | wc -l) lines)"
+    else
+      echo "compare: $name: the control DIFFERS from the Windows program (< program, > control)" >&2
+      cat "$out_dir/$name.control.diff" >&2
+      failed=1
+    fi
   fi
 done
 rm -f "$drive_c/Software.txt"; rm -rf "$drive_c/ServicePacks"
