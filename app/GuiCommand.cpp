@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/DataDir.h"
+#include "app/GuiReportBox.h"
 #include "app/QtRuntime.h"
 #include "app/StopSignals.h"
 #include "composition/qt/Ver2WidgetOptions.h"
@@ -155,12 +156,22 @@ int runGui(const GuiOptions& options) {
         stopping = std::make_unique<QSocketNotifier>(stop::wakeDescriptor(), QSocketNotifier::Read);
         QObject::connect(stopping.get(), &QSocketNotifier::activated, &app, &QApplication::quit);
     }
+    QTimer refresh;
+    // Closing the window while a report box is open ends the program once that box is closed.
+    GuiReportBox reports([&] {
+        refresh.stop();
+        QCoreApplication::quit();
+    });
     ProjectVer2Widget::Options o;
     o.screenPixels = screenOf(options);
+    o.messageBox = &reports;
     ProjectVer2Widget w(nullptr, o);
     makeHostWindow(w);
+    ClosingWatch watch(w, [&] {
+        refresh.stop();
+        reports.windowClosed();
+    });
     w.show();
-    QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
         w.setTemp(options.cabinet);
         w.setDatenLesen(true);

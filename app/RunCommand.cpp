@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/RunCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -11,10 +12,16 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/Dump.h"
 #include "composition/headless/HeadlessBackend.h"
 #include "panel/Ver2.h"
+
+#ifndef _WIN32
+extern char** environ;
+#endif
 
 namespace ver2 {
 
@@ -23,15 +30,26 @@ namespace {
 using nlohmann::json;
 
 // Sets (or with nullopt removes) a variable of this process's environment, where the
-// environment service reads it.
+// environment service reads it. Names are one without regard to letter case, as in a Windows
+// environment: on Linux every variable spelled otherwise goes first, so "env TEMP=a" then
+// "env Temp=b" leaves one variable, and "unenv TEMP" removes it.
 void setVariable(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     setEnvironmentVariable(name, value);
 #else
-    if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-    else
-        unsetenv(name.c_str());
+    std::vector<std::string> spellings;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view e(*entry);
+        const std::string_view n = e.substr(0, e.find('='));
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+                return lower(a) == lower(b);
+            }))
+            spellings.emplace_back(n);
+    }
+    for (const std::string& n : spellings) unsetenv(n.c_str());
+    if (value) setenv(name.c_str(), value->c_str(), 1);
 #endif
 }
 
@@ -201,6 +219,8 @@ int runScript(std::istream& script, std::ostream& out) {
     std::string line;
     for (long number = 1; std::getline(script, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Windows editors save a script with a UTF-8 byte-order mark before its first line.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         try {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DataDir.h"
 #include "app/Dump.h"
 #include "composition/headless/HeadlessBackend.h"
 #include "panel/Design.h"
@@ -157,17 +158,19 @@ Command addShowCommand(CLI::App& app) {
     auto line = std::make_shared<Line>();
     CLI::App* show = app.add_subcommand(
         "show", "Set up a headless panel as a host does, refresh once and print what it shows");
-    show->add_option("--base", line->options.base,
-                     "Base directory of the installation, with its trailing separator "
-                     "(examples/install/); used as given")
-        ->capture_default_str();
+    CLI::Option* base = show->add_option(
+        "--base", line->options.base,
+        "Base directory of the installation, with its trailing separator (examples/install/); "
+        "used as given (default: the pictures as ver2 gui finds them: the installed "
+        "share/ver2, else the source tree's assets)");
     show->add_option("--cabinet", line->options.cabinet, "Cabinet status passed as Temp")
         ->capture_default_str();
     show->add_option("--screen", line->screen, "Screen as WIDTHxHEIGHT[@TWIPSPERPIXEL]")
         ->default_str("1280x1024@15");
     show->add_flag("--json", line->options.json, "Print the panel dump as JSON instead");
-    return {show, [line] {
+    return {show, [line, base] {
                 ShowOptions o = line->options;
+                if (base->count() == 0) o.base = defaultPictureBase();
                 if (!line->screen.empty()) {
                     if (auto problem = parseScreen(line->screen, o)) {
                         std::cerr << "ver2 show: " << *problem << "\n";

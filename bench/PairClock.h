@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Times a subject and its reference side by side in one benchmark: each iteration runs both,
-// in alternating order, and the CPU time of this thread (user and system) is summed per side.
+// in alternating order, and the CPU time of this thread (user and system) is summed per side;
+// or of the whole process, where the subject hands work to threads of its own.
 // A machine that gets slower or faster during the run slows both alike, so their ratio holds.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -12,6 +13,8 @@ namespace ver2::bench {
 
 class PairClock {
   public:
+    explicit PairClock(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) : clock_(clock) {}
+
     // Runs `f` `calls` times as the subject (or the reference) and adds the time taken.
     template <class F>
     void subject(int calls, F&& f) {
@@ -47,13 +50,13 @@ class PairClock {
     }
 
   private:
-    static int64_t now() {
+    int64_t now() const {
         timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        clock_gettime(clock_, &ts);
         return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
     }
     template <class F>
-    static int64_t timed(int calls, F& f) {
+    int64_t timed(int calls, F& f) const {
         const int64_t start = now();
         for (int i = 0; i < calls; ++i) f();
         return now() - start;
@@ -62,6 +65,7 @@ class PairClock {
     int64_t subjectNs_ = 0, referenceNs_ = 0;
     long subjectCalls_ = 0, referenceCalls_ = 0;
     unsigned passes_ = 0;
+    clockid_t clock_;
 };
 
 }  // namespace ver2::bench

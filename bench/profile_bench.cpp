@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// One lookup in a values file of 1000 messages: the panel's reader against QSettings on the
-// same file. Both see the file as it is at the moment of the call: a QSettings made for the
-// lookup checks the file and keeps its parse while the file stays as it is, as our reader does.
+// One lookup in a values file of 1000 messages that changed before the call: the panel's
+// reader against QSettings on the same file, like with like. Before each lookup (of either)
+// the file gets a new modification time, so that our reader, which keeps its parse while the
+// file stays as it is, parses it again as QSettings made for the lookup does; the change of
+// time is the same call on both sides.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "bench/BenchFiles.h"
 #include "bench/PairClock.h"
@@ -31,14 +35,25 @@ void LookupAgainstQSettings(benchmark::State& state) {
     HeadlessBackend backend;
     const Platform platform = backend.platform();
     const std::string file = values::filePath(dir.path().string());
+    // Times a second apart from an old base: never racily clean, always a new version.
+    timespec stamp{1700000000, 0};
+    const auto change = [&] {
+        ++stamp.tv_sec;
+        const timespec times[2] = {stamp, stamp};
+        utimensat(AT_FDCWD, values.c_str(), times, 0);
+    };
     auto ours = [&] {
+        change();
         return LoadIniString(platform.profile, platform.messageBox, kValuesSection, key, file,
                              false);
     };
 
     const QString qtFile = QString::fromLocal8Bit(values.c_str());
     const QString qtKey = QString::fromLatin1(kValuesSection) + "/" + QString::fromStdString(key);
-    auto qt = [&] { return QSettings(qtFile, QSettings::IniFormat).value(qtKey).toString(); };
+    auto qt = [&] {
+        change();
+        return QSettings(qtFile, QSettings::IniFormat).value(qtKey).toString();
+    };
 
     if (ours() != expected || qt().toStdString() != expected) {
         state.SkipWithError("a reader did not find the entry");
@@ -47,7 +62,7 @@ void LookupAgainstQSettings(benchmark::State& state) {
     PairClock clock;
     for (auto _ : state) {
         clock.both(
-            64, [&] { benchmark::DoNotOptimize(ours()); }, 1,
+            1, [&] { benchmark::DoNotOptimize(ours()); }, 1,
             [&] { benchmark::DoNotOptimize(qt()); });
     }
     clock.report(state);
@@ -61,6 +76,8 @@ void LookupAgainstQSettings(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LookupAgainstQSettings)->Name("profile/lookup/1000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LookupAgainstQSettings)
+    ->Name("profile/lookup/1000/changed")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace ver2::bench

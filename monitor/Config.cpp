@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "monitor/Config.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -180,7 +183,7 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c, Sens
         });
         keys.emplace("ignore", flag(r.ignore));
     } else if (section == "general") {
-        keys.emplace("interval", seconds(c.interval, 1, 3600));
+        keys.emplace("interval", seconds(c.interval, 1, 1200));
         keys.emplace("refresh", seconds(c.refresh, 1, 1200));
         keys.emplace("codepage", codePage(c.codepage));
         keys.emplace("tool_timeout", seconds(c.toolTimeout, 1, 120));
@@ -258,6 +261,19 @@ const SensorRule* Config::ruleFor(const std::string& chipName, const std::string
         if (score > bestScore && name) best = &r, bestScore = score;
     }
     return best;
+}
+
+Limits mergedLimits(const SensorRule* rule, const Limits& chip, const Limits& def) {
+    const auto pick = [](std::optional<double> Limits::*f, const SensorRule* r, const Limits& c,
+                         const Limits& d) {
+        if (r && (r->limits.*f)) return r->limits.*f;
+        return (c.*f) ? c.*f : d.*f;
+    };
+    Limits l;
+    for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove, &Limits::failAbove,
+                   &Limits::hysteresis})
+        l.*f = pick(f, rule, chip, def);
+    return l;
 }
 
 bool Config::ignored(const std::string& sensor, const std::string& label) const {
@@ -388,21 +404,61 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
                  "; this later value is used");
         keyLines[where] = lineNo;
     }
+    // A pass less often than the file's rewrite (or than the panel's 20 minutes, the upper
+    // bound of refresh) would let a healthy service look stale.
+    if (c.interval > c.refresh) {
+        const auto at = keyLines.find("general\ninterval");
+        lineNo = at == keyLines.end() ? 0 : at->second;
+        fail("interval: " + std::to_string(c.interval) + " s is longer than refresh (" +
+             std::to_string(c.refresh) +
+             " s), so the file would look stale between passes; keeping the default");
+        c.interval = Config{}.interval;
+    }
     if (dropped)
         c.errors.push_back(file + ": " + std::to_string(dropped) + " more bad lines not listed");
     return c;
 }
 
 Config loadConfig(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    if (f) ss << f.rdbuf();
-    if (!f || f.bad()) {
+    // Opened without blocking and read only as a regular file of bounded size: a FIFO or a
+    // device named by mistake must not hang a start or a reload, nor fill the memory.
+    const auto refused = [&path](const std::string& why) {
         Config c;
-        c.errors.push_back(path + ": cannot be read; using the built-in defaults");
+        c.errors.push_back(path + ": " + why + "; using the built-in defaults");
         return c;
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refused(std::string("cannot be read (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refused("cannot be read (not a regular file)");
     }
-    return parseConfig(ss.str(), path);
+    if (st.st_size > static_cast<off_t>(kMaxConfigBytes)) {
+        close(fd);
+        return refused("cannot be read (" + std::to_string(st.st_size) + " bytes, more than the " +
+                       std::to_string(kMaxConfigBytes / 1024) + " KiB a configuration may have)");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return refused(std::string("cannot be read (") + std::strerror(errno) + ")");
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kMaxConfigBytes) {  // grew while read
+            close(fd);
+            return refused("cannot be read (more than the " +
+                           std::to_string(kMaxConfigBytes / 1024) +
+                           " KiB a configuration may have)");
+        }
+    }
+    close(fd);
+    return parseConfig(text, path);
 }
 
 }  // namespace ver2::monitor

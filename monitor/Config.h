@@ -26,6 +26,7 @@ struct Config {
     // Seconds between passes. One: with a host refreshing every second a limit crossed shows
     // red within about 2 s, and a pass costs well under 0.05 % of a core at that rate
     // (docs/PERFORMANCE.md). SMART keeps its own slower pace (smartInterval).
+    // At most `refresh` (and so at most 20 minutes).
     int interval = 1;
     int refresh = 300;  // rewrite an unchanged file at least this often
     std::string codepage = "WINDOWS-1252";
@@ -60,9 +61,17 @@ int chipSpecificity(const std::string& chip);
 // of the whole when cut.
 std::string echoed(const std::string& value);
 
+// A sensor's limits, limit by limit: its [sensor] section over the chip's own over the item's
+// defaults; `rule` may be null.
+Limits mergedLimits(const SensorRule* rule, const Limits& chip, const Limits& item);
+
 // Parses INI text; `file` names the source in error lines.
 Config parseConfig(const std::string& text, const std::string& file);
-// Reads a config file; an unreadable file is one error line and all defaults.
+// The largest configuration file read: 1 MiB, some thousand sensor sections.
+inline constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+
+// Reads a config file; an unreadable file (also one that is no regular file, or larger than
+// kMaxConfigBytes) is one error line and all defaults.
 Config loadConfig(const std::string& path);
 
 }  // namespace ver2::monitor

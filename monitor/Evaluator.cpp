@@ -142,7 +142,8 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
                 parts += (parts.empty() ? "" : ", ") + p;
             };
             if (r.flagLevel > kOk) add(r.flagText);
-            if (r.unreadable) add("could not be read");
+            if (r.unreadable)
+                add(r.unreadableText.empty() ? "could not be read" : r.unreadableText);
             if (r.value) add(formatValue(*r.value, r.unit));
             if (vl > kOk && !why.empty()) add(why);
             const std::string name = cleanLabel(r.name);

@@ -34,10 +34,11 @@ struct Reading {
     Unit unit = Unit::None;
     std::optional<double> value;  // absent: the source gives a verdict only (flag)
     Limits limits;
-    int flagLevel = kOk;      // verdict of the chip's alarm/fault files or of a tool
-    std::string flagText;     // why: "sensor fault", "SMART health check failed"
-    bool charge = false;      // the value is the UPS state of charge
-    bool unreadable = false;  // the sensor exists but gave no usable value this pass
+    int flagLevel = kOk;         // verdict of the chip's alarm/fault files or of a tool
+    std::string flagText;        // why: "sensor fault", "SMART health check failed"
+    bool charge = false;         // the value is the UPS state of charge
+    bool unreadable = false;     // the sensor exists but gave no usable value this pass
+    std::string unreadableText;  // why, when more can be said than "could not be read"
 };
 
 // A message that belongs to no item's status: a vanished chip, a maintenance request.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "monitor/Notify.h"
@@ -11,28 +12,41 @@
 
 namespace ver2::monitor {
 
-Service::Service(Options options, Config config, std::ostream& out, std::ostream& err)
+Service::Service(Options options, Config config, std::ostream& out, std::ostream& err,
+                 const std::vector<SourceKind>& sources)
     : options_(std::move(options)),
       config_(std::move(config)),
       out_(out),
       err_(err),
-      codePage_(std::make_unique<CodePage>(knownCodePage(config_.codepage))),
-      sysfs_(options_.sysfs, config_),
-      toolSource_(options_.sysfs, config_, &err),
-      chips_(config_),
-      nut_(config_) {
+      codePage_(std::make_unique<CodePage>(knownCodePage(config_.codepage))) {
+    if (options_.simulate.empty())
+        for (const SourceKind& kind : sources)
+            sources_.push_back(kind.make({config_, options_.sysfs, &err_}));
     if (options_.print) return;
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
     dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
-    if (!options_.textfileDir.empty())
-        metrics_ = std::make_unique<TextfileWriter>(options_.textfileDir, err_);
+    openMetrics();
+}
+
+std::filesystem::path Service::textfileDir() const {
+    return options_.textfileDir.empty() ? std::filesystem::path(config_.textfileDir)
+                                        : options_.textfileDir;
+}
+
+void Service::openMetrics() {
+    if (options_.print || textfileDir() == metricsDir_) return;
+    metricsDir_ = textfileDir();
+    metrics_.reset();
+    if (!metricsDir_.empty()) metrics_ = std::make_unique<TextfileWriter>(metricsDir_, err_);
 }
 
 void Service::reload(Config config) {
     auto codePage = std::make_unique<CodePage>(knownCodePage(config.codepage));
     config_ = std::move(config);  // the sources hold a reference to this same object
     codePage_ = std::move(codePage);
+    for (auto& source : sources_) source->reconfigure();
+    openMetrics();
     lastBytes_.clear();  // written anew, in the new code page and limits
 }
 
@@ -58,23 +72,46 @@ Snapshot joined(Snapshot a, const Snapshot& b) {
     return a;
 }
 
+constexpr const char* kNoSource =
+    "No sensor source found: no sensor chip, power supply, disk health or UPS";
+
 }  // namespace
+
+void Service::reportErrors() {
+    for (auto& source : sources_)
+        for (const std::string& e : source->takeErrors())
+            err_ << "ver2-monitor: " << e << std::endl;
+}
 
 bool Service::pass(Clock::time_point now) {
     if (!started_) started_ = now;
     if (!options_.simulate.empty()) return write(now, collect(now), true);
-    // The machine's own sensors first, written at once with the other sources' answers of the
-    // last pass, so that a slow smartctl or upsd does not hold back a fan failure; then SMART
-    // (all disks together, at most tool_timeout) and NUT, written as soon as they are in.
+    // The machine's own sources first, written at once with the outside sources' answers of
+    // the last pass (none in the first), so that a slow smartctl or upsd does not hold back a
+    // fan failure; then the outside ones, each within its deadline, written as soon as they
+    // are in.
     Snapshot machine;
-    chips_.collect(machine);
-    for (const std::string& e : chips_.takeErrors()) err_ << "ver2-monitor: " << e << std::endl;
-    sysfs_.collect(machine);
-    bool wrote = tools_ && write(now, joined(machine, *tools_), false);
-    tools_.emplace();
-    toolSource_.collect(*tools_, now);
-    nut_.collect(*tools_);
-    return write(now, joined(std::move(machine), *tools_), true) || wrote;
+    for (auto& source : sources_)
+        if (!source->outside()) source->collect(machine, now);
+    reportErrors();
+    bool wrote = write(now, joined(machine, outside_), false);
+    outside_ = {};
+    for (auto& source : sources_)
+        if (source->outside()) source->collect(outside_, now);
+    reportErrors();
+    Snapshot all = joined(std::move(machine), outside_);
+    const bool none = std::none_of(sources_.begin(), sources_.end(),
+                                   [](const auto& source) { return source->present(); });
+    if (none) {
+        // A grey panel must say why: once on stderr, and as an information in the file.
+        all.notices.push_back({kSymInfo, "no source", kNoSource});
+        if (!noSourceSaid_) {
+            err_ << "ver2-monitor: " << kNoSource << "; the items stay grey" << std::endl;
+            for (const std::string& line : sources()) err_ << "ver2-monitor:   " << line << "\n";
+        }
+    }
+    noSourceSaid_ = none;
+    return write(now, all, true) || wrote;
 }
 
 bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
@@ -84,6 +121,26 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
     const bool stale = isStaleScenario(scenario_);
     if (last) exportMetrics(content, stale);  // every pass, whatever becomes of the values file
     bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
+    const auto wall = options_.wallClock ? options_.wallClock() : std::chrono::system_clock::now();
+    if (lastWrite_ && lastWallWrite_ &&
+        wall - *lastWallWrite_ > now - *lastWrite_ + std::chrono::seconds(60)) {
+        // The wall clock jumped forward: the file's time, by which the panel judges its age,
+        // is older than the service's last write. Written again at once.
+        due = true;
+    }
+    if (!options_.print && dir_.removed()) {
+        // The directory was removed (and perhaps made again): the handle writes into nothing.
+        const std::string error = dir_.reopen();
+        if (error.empty() || error != lastError_)
+            err_ << "ver2-monitor: " << options_.outDir.string() << " was removed; "
+                 << (error.empty() ? "writing into the new directory"
+                                   : error + "; trying again at every pass")
+                 << std::endl;
+        written_.reset();
+        due = true;
+        lastError_ = error;
+        if (!error.empty()) return false;
+    }
     if (!options_.print && written_ && dir_.stamp(kValuesFileName) != written_) {
         // Removed, replaced or edited by someone else: the panel must not show that file.
         err_ << "ver2-monitor: " << file().string()
@@ -95,6 +152,7 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
     if (!stale && bytes == lastBytes_ && !due) return false;
     if (!emit(bytes, stale)) return false;
     lastWrite_ = now;
+    lastWallWrite_ = wall;
     lastBytes_ = stale ? "" : bytes;  // after a stale phase the next content is written anew
     frozen_ = stale;
     return true;
@@ -136,16 +194,9 @@ void Service::exportMetrics(const ValuesContent& content, bool backdate) {
 }
 
 std::vector<std::string> Service::sources() const {
-    const auto join = [](const std::vector<std::string>& names) {
-        std::string s;
-        for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
-        return s.empty() ? std::string("none found") : s;
-    };
-    const auto smartctl = findOnPath("smartctl");
-    return {"sensor chips: " + join(chips_.found()),
-            "power supplies (" + options_.sysfs + "/class/power_supply): " + join(sysfs_.found()),
-            "smartctl: " + (smartctl ? *smartctl : std::string("not found on PATH")),
-            std::string("NUT: ") + (nut_.present() ? "" : "none found, ") + nut_.found()};
+    std::vector<std::string> lines;
+    for (const auto& source : sources_) lines.push_back(source->found());
+    return lines;
 }
 
 int Service::run(bool once, const std::function<bool(std::chrono::seconds)>& wait) {

@@ -12,11 +12,9 @@
 
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
-#include "monitor/Hwmon.h"
 #include "monitor/Metrics.h"
-#include "monitor/Nut.h"
-#include "monitor/Tools.h"
 #include "monitor/ValuesFile.h"
+#include "monitor/sources/Source.h"
 
 namespace ver2::monitor {
 
@@ -28,18 +26,23 @@ struct Options {
     std::string simulate;          // a scenario name, "cycle", or empty for the real sources
     int dwell = 30;                // seconds each scenario lasts in the cycle
 
-    // Where "ver2.prom" goes for the node exporter; empty: not written.
+    // Where "ver2.prom" goes for the node exporter; empty: `[prometheus] textfile_dir`.
     std::filesystem::path textfileDir;
+    // The wall clock, which the panel judges the file's age by; a test may stand in for it.
+    std::function<std::chrono::system_clock::time_point()> wallClock;
 };
 
 class Service {
   public:
     using Clock = std::chrono::steady_clock;
     // Opens (and locks) the output directory; throws std::runtime_error when it cannot be used.
-    Service(Options options, Config config, std::ostream& out, std::ostream& err);
+    // The sources are made from `sources` (the real machine's table unless a test gives one).
+    Service(Options options, Config config, std::ostream& out, std::ostream& err,
+            const std::vector<SourceKind>& sources = machineSources());
 
-    // Takes a new configuration (a reload) from the next pass on; hysteresis and message ages
-    // are kept. Throws std::runtime_error for an unknown code page and keeps the old one.
+    // Takes a new configuration (a reload) from the next pass on, every key as a start with
+    // it would; hysteresis, message ages and what the sources have seen are kept. Throws
+    // std::runtime_error for an unknown code page and keeps the old configuration whole.
     void reload(Config config);
     const Config& config() const { return config_; }
 
@@ -55,6 +58,9 @@ class Service {
 
   private:
     Snapshot collect(Clock::time_point now);  // of a simulated machine
+    std::filesystem::path textfileDir() const;
+    void openMetrics();
+    void reportErrors();
     // Evaluates and writes when the content changed or is due; true when it wrote. `last`: the
     // pass's final write, which also renews the metrics file.
     bool write(Clock::time_point now, const Snapshot& snapshot, bool last);
@@ -69,13 +75,13 @@ class Service {
     OutputDir dir_;
     std::optional<OutputDir::Stamp> written_;  // the file as this service last left it
     Evaluator evaluator_;
-    SysfsSource sysfs_;
-    ToolSource toolSource_;
-    std::optional<Snapshot> tools_;            // the answers of SMART and NUT in the last pass
-    std::unique_ptr<TextfileWriter> metrics_;  // with a text-file directory, not printing
-    ChipSource chips_;
-    NutSource nut_;
+    std::vector<std::unique_ptr<Source>> sources_;  // in the table's order
+    Snapshot outside_;                              // the outside sources' answers of the last pass
+    std::unique_ptr<TextfileWriter> metrics_;       // with a text-file directory, not printing
+    std::filesystem::path metricsDir_;
     std::optional<Clock::time_point> started_, lastWrite_;
+    std::optional<std::chrono::system_clock::time_point> lastWallWrite_;
+    bool noSourceSaid_ = false;
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;
     bool frozen_ = false;  // stale scenario: written once, then left alone

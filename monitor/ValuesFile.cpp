@@ -181,6 +181,7 @@ std::string OutputDir::open(const std::filesystem::path& dirIn, bool shared) {
     while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     const std::filesystem::path dir = shown;
     path_ = dir;
+    shared_ = shared;
     // Only the last component is created: a missing parent is a mistyped path, not a request
     // to build a tree (and mode 0755, whatever the umask, so the panel can read it).
     if (mkdir(dir.c_str(), 0755) == 0)
@@ -218,6 +219,19 @@ std::string OutputDir::open(const std::filesystem::path& dirIn, bool shared) {
         return errorText("cannot lock " + shown);
     }
     return "";
+}
+
+bool OutputDir::removed() const {
+    struct stat st {};
+    return fd_ < 0 || (fstat(fd_, &st) == 0 && st.st_nlink == 0);
+}
+
+std::string OutputDir::reopen() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    const std::string error = open(path_, shared_);
+    if (!error.empty() && fd_ >= 0) close(fd_), fd_ = -1;  // refused: nothing is written there
+    return error;
 }
 
 std::string OutputDir::write(const std::string& name, const std::string& bytes) const {

@@ -59,6 +59,12 @@ class OutputDir {
     // an "all ok" file there. Returns an error text, empty on success.
     std::string open(const std::filesystem::path& dir, bool shared);
     int fd() const { return fd_; }
+    // Whether the directory held open was removed (it has no name left), so that the file
+    // written into it would reach no reader, or could not be opened again.
+    bool removed() const;
+    // Opens the directory by its name again (made anew when missing, with the same checks).
+    // Returns an error text, empty on success.
+    std::string reopen();
     // Like writeAtomically, through the handle.
     std::string write(const std::string& name, const std::string& bytes) const;
     // Removes temporary files of a killed earlier run.
@@ -78,6 +84,7 @@ class OutputDir {
   private:
     int fd_ = -1;
     std::filesystem::path path_;
+    bool shared_ = false;
 };
 
 }  // namespace ver2::monitor

@@ -8,7 +8,9 @@
 // - names match without regard to ASCII case; the first section and the first key win;
 // - one pair of matching quotes around the value is removed; an empty value is not found;
 // - a UTF-8 byte-order mark makes the file UTF-8, FF FE or FE FF UTF-16 (little or big
-//   endian, read as UTF-8 after decoding); otherwise it is in the configured code page.
+//   endian, read as UTF-8 after decoding); otherwise it is in the configured code page; a
+//   broken UTF-8 sequence reads as U+FFFD, and the buffer of a Unicode file counts UTF-16 units
+//   and never ends inside a character.
 //
 // Paths are Windows style, mapped to native paths by the implementation; names and values are
 // UTF-8 here. A missing, unreadable or non-regular file (or one above the implementation's size
@@ -22,7 +24,9 @@ namespace ver2 {
 class Profile {
   public:
     virtual ~Profile() = default;
-    // The value as a whole number (wrapping modulo 2^32), or defaultValue when not found.
+    // The value as a whole number (wrapping modulo 2^32), or defaultValue when not found: its
+    // first 29 characters read as the system's conversion at base 0 reads them (characters up
+    // to the blank skipped, a sign, "0x", "0o" or "0b" in lower case, digits).
     virtual int32_t getInt(const std::string& section, const std::string& key, int32_t defaultValue,
                            const std::string& file) = 0;
     // The value cut to bufferSize - 1 bytes of the file's code page; empty when not found.

@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libqt6gui6 libqt6widgets6 fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev libgif-dev
-  libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev
+  libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev strace
   clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev
   dpkg-dev file lintian man-db debootstrap systemd

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/IniReaders.h"
 
+#include "platform/Utf16Units.h"
 #include "support/Guard.h"
 
 namespace ver2 {
@@ -48,8 +49,9 @@ std::string GetDOSEnvironmentVariable(Environment& environment, MessageBox& box,
     g([&] {
         std::optional<std::string> found = environment.get(name);
         if (!found) return;
-        // The platform call writes the value only when it fits the buffer with its terminator.
-        if (found->size() >= kEnvironmentBuffer)
+        // The platform call writes the value only when it fits the buffer with its terminator;
+        // the buffer counts characters as the system's wide call does (UTF-16 units).
+        if (utf16Units(*found) >= kEnvironmentBuffer)
             raise(err::InvalidCall, "Environment value of " + name + " is too long", "Ver2");
         value = std::move(*found);
     });

@@ -25,7 +25,8 @@ constexpr std::size_t kMaxCompared = 16u << 20;  // the profile reader's size ca
 struct stat statOrRaise(FileSource& source, const std::string& path, std::string& nativePath) {
     struct stat st;
     if (source.stat(path, nativePath, st) == 0) return st;
-    if (errno == ENOENT || errno == ENOTDIR) raiseFileNotFound();
+    // A name too long for the file system cannot exist: not found, as the system says.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) raiseFileNotFound();
     raisePathFileAccess();
 }
 

@@ -30,13 +30,24 @@ class LinuxScriptFile : public ScriptFile {
     std::string path_;
 };
 
+// GetFile tells a missing file (53) from a missing directory on its way (76 "Path not
+// found"), as the system's object does: the file's own directory decides.
+[[noreturn]] void raiseNotFound(const std::string& nativePath) {
+    const std::size_t slash = nativePath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : nativePath.substr(0, slash + 1);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        raise(err::PathNotFound, "Path not found", "Scripting");
+    raiseFileNotFound("Scripting");
+}
+
 class LinuxFileSystemObject : public FileSystemObject {
   public:
     std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
         std::string nativePath;
         struct stat st;
-        if (statNativePath(path, nativePath, st) != 0 || S_ISDIR(st.st_mode))
-            raiseFileNotFound("Scripting");
+        if (statNativePath(path, nativePath, st) != 0) raiseNotFound(nativePath);
+        if (S_ISDIR(st.st_mode)) raiseFileNotFound("Scripting");
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
 };

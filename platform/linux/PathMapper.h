@@ -2,7 +2,9 @@
 #pragma once
 // Maps the Windows-style paths the panel builds to native paths: "\" becomes "/", a drive
 // prefix "X:" becomes the directory named by VER2_DRIVE_X (default "/"), and where a path does
-// not exist as spelled each component is matched without regard to letter case. Paths are the
+// not exist as spelled each component is read as Windows reads it (a period at its end
+// dropped; periods and blanks at the end of the last one) and matched without regard to letter
+// case, accented, Greek and Cyrillic letters included. Paths are the
 // system's own text (UTF-8 on Linux, as file names are) and reach the file system unconverted.
 #include <sys/stat.h>
 

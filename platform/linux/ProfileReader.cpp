@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/Utf16Units.h"
 #include "platform/common/Ascii.h"
 #include "platform/common/Utf16.h"
 #include "platform/linux/FileVersion.h"
@@ -81,76 +82,69 @@ std::string_view unquote(std::string_view v) {
     return v;
 }
 
-// Leading blanks, a sign, "0x" for hexadecimal or decimal digits, up to the first other
-// character; no digits gives 0. Wraps modulo 2^32.
+// The whole number in a value as the Windows profile call reads it: the value as a string
+// of at most 29 characters (the call's own buffer holds 30), then the system's conversion at
+// base 0: every character up to the blank skipped, a sign, "0x", "0o" or "0b" (lower case
+// only) for base 16, 8 or 2, else decimal digits, up to the first other character; no digits
+// give 0. Wraps modulo 2^32.
 int32_t parseInt(std::string_view s) {
+    s = s.substr(0, 29);
     std::size_t i = 0;
-    while (i < s.size() && isBlank(s[i])) ++i;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
     const bool negative = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    uint32_t value = 0;
-    auto digit = [](char c, uint32_t base) -> int {
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : 99;
-        return d < static_cast<int>(base) ? d : -1;
-    };
     uint32_t base = 10;
-    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) base = 16, i += 2;
-    for (; i < s.size() && digit(s[i], base) >= 0; ++i)
-        value = value * base + static_cast<uint32_t>(digit(s[i], base));
+    if (i + 1 < s.size() && s[i] == '0') {
+        const char p = s[i + 1];
+        base = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 10;
+        if (base != 10) i += 2;
+    }
+    auto digit = [](char c) -> uint32_t {
+        return c >= '0' && c <= '9'   ? static_cast<uint32_t>(c - '0')
+               : c >= 'a' && c <= 'z' ? static_cast<uint32_t>(c - 'a' + 10)
+               : c >= 'A' && c <= 'Z' ? static_cast<uint32_t>(c - 'A' + 10)
+                                      : 99;
+    };
+    uint32_t value = 0;
+    for (; i < s.size() && digit(s[i]) < base; ++i) value = value * base + digit(s[i]);
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-// A file marked UTF-8 may still hold bytes that are no UTF-8: each such byte becomes "?", as
-// bytes undefined in the code page do, so no invalid text reaches a caption or a JSON line.
+// The second byte a lead byte allows: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+bool allowedSecond(unsigned char lead, unsigned char c) {
+    if (lead == 0xE0) return c >= 0xA0 && c <= 0xBF;
+    if (lead == 0xED) return c >= 0x80 && c <= 0x9F;
+    if (lead == 0xF0) return c >= 0x90 && c <= 0xBF;
+    if (lead == 0xF4) return c >= 0x80 && c <= 0x8F;
+    return c >= 0x80 && c <= 0xBF;
+}
+
+// A file marked UTF-8 may still hold bytes that are no UTF-8: each broken sequence (its
+// longest start that could still have become a character, or one stray byte) becomes one
+// U+FFFD, as the system's UTF-8 conversion gives it, so no invalid text reaches a caption or
+// a JSON line.
 std::string validUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80                 ? 1
-                        : c >= 0xC2 && c <= 0xDF ? 2
-                        : (c & 0xF0) == 0xE0     ? 3
-                        : c >= 0xF0 && c <= 0xF4 ? 4
-                                                 : 0;
-        for (std::size_t k = 1; n && k < n; ++k)
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 0;
-        // No overlong three-byte forms, no surrogates, nothing above U+10FFFF.
-        if (n == 3) {
-            const auto d = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) n = 0;
-        } else if (n == 4) {
-            const auto d = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) n = 0;
+        const std::size_t n = utf8SequenceLength(c);
+        std::size_t good = n == 0 ? 0 : 1;
+        while (good > 0 && good < n && i + good < s.size()) {
+            const auto next = static_cast<unsigned char>(s[i + good]);
+            if (good == 1 ? !allowedSecond(c, next) : (next & 0xC0) != 0x80) break;
+            ++good;
         }
-        if (n == 0) {
-            out += '?';
-            ++i;
-        } else {
+        if (n != 0 && good == n) {
             out.append(s.substr(i, n));
             i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += std::max<std::size_t>(good, 1);
         }
     }
     return out;
-}
-
-// The longest start of valid UTF-8 text that holds at most `limit` UTF-16 units: the profile
-// functions count the buffer of a Unicode file in characters (a character beyond U+FFFF takes
-// two), and a character is never split.
-std::string cutToUnits(std::string text, std::size_t limit) {
-    std::size_t units = 0, i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        const std::size_t need = bytes == 4 ? 2 : 1;
-        if (units + need > limit) break;
-        units += need;
-        i += bytes;
-    }
-    text.resize(i);
-    return text;
 }
 
 }  // namespace
@@ -243,7 +237,8 @@ std::string ProfileReader::getString(const std::string& section, const std::stri
     std::optional<std::string> value = impl_->lookup(section, key, file, utf8);
     if (!value || bufferSize <= 1) return {};
     const auto limit = static_cast<std::size_t>(bufferSize - 1);
-    if (utf8) return cutToUnits(validUtf8(*value), limit);
+    // The profile functions count the buffer of a Unicode file in characters (UTF-16 units).
+    if (utf8) return std::string(cutToUtf16Units(validUtf8(*value), limit));
     value->resize(std::min(value->size(), limit));
     if (ascii::isPure(*value)) return std::move(*value);  // nothing to convert
     return impl_->cp.toUtf8(*value);

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
+#include <string_view>
 
 namespace ver2 {
 
@@ -11,7 +12,10 @@ namespace {
 
 class LabelWidget : public QWidget {
   public:
-    LabelWidget(QWidget* parent, QColor back) : QWidget(parent), back_(back) {
+    // `oneLine`: the text stays on its first line and ends with an ellipsis where it is longer
+    // than the label, instead of wrapping into a cut-off second line.
+    LabelWidget(QWidget* parent, QColor back, bool oneLine)
+        : QWidget(parent), back_(back), oneLine_(oneLine) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     void setText(const QString& t) {
@@ -32,13 +36,24 @@ class LabelWidget : public QWidget {
         if (text_.isEmpty()) return;
         painter.setPen(Qt::black);
         painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+        if (oneLine_) {
+            const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        } else {
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+        }
     }
 
   private:
     QColor back_;
+    bool oneLine_;
     QString text_;
 };
+
+// The message rows: one line each, however long the message.
+bool isMessageRow(const ElementDesign& d) {
+    return d.name != nullptr && std::string_view(d.name) == "InfoText";
+}
 
 LabelWidget& widgetOf(QWidget& w) {
     return static_cast<LabelWidget&>(w);
@@ -63,7 +78,7 @@ QString installedFamily(const QString& wanted) {
 }
 
 QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
-    : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor))),
+    : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor), isMessageRow(d))),
       backColor(d.backColor),
       caption(d.caption) {
     LabelWidget& w = widgetOf(live());

@@ -2,7 +2,9 @@
 #pragma once
 // A label: its field colour, its caption in the design font (bold; the named family where it is
 // installed, else the closest match with DejaVu Sans as the packaged fallback), left and top
-// aligned and wrapped at word boundaries like the panel's original labels.
+// aligned and wrapped at word boundaries like the panel's original labels; a message row
+// (InfoText) keeps to one line and ends a caption longer than the row with an ellipsis (the
+// caption itself stays whole).
 #include "platform/Label.h"
 #include "platform/qt/QtElement.h"
 

@@ -6,7 +6,8 @@
 namespace ver2 {
 
 void QtMessageBox::show(const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ver2"), QString::fromStdString(text),
+    // One OK button and no icon: the report is the line itself.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ver2"), QString::fromStdString(text),
                     QMessageBox::Ok, parent_.data());
     box.setObjectName(QStringLiteral("Ver2Report"));
     box.exec();

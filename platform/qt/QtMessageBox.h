@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The operator's report box: a modal QMessageBox with the one line and a single OK button.
+// The operator's report box: a modal QMessageBox with the one line and a single OK button and
+// no icon.
 #include <QPointer>
 #include <QWidget>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/win32/Win32Label.h"
 
+#include <string_view>
+
 #include "platform/windows/Wide.h"
 
 namespace ver2 {
@@ -31,7 +33,8 @@ Win32Label::Win32Label(const ElementDesign& d, Win32Toolkit& kit, Win32Element* 
       backColor(d.backColor),
       caption(d.caption),
       face_(widen(d.fontName)),
-      bold_(d.fontBold) {
+      bold_(d.fontBold),
+      oneLine_(d.name != nullptr && std::string_view(d.name) == "InfoText") {
     if (!installed(face_)) face_ = kFallbackFace;
     fontChanged();
 }
@@ -76,8 +79,10 @@ void Win32Label::paint(HDC dc, SIZE size) {
     HGDIOBJ old = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
+    // A message row keeps to one line and ends a longer caption with an ellipsis.
+    const UINT layout = oneLine_ ? DT_SINGLELINE | DT_END_ELLIPSIS : DT_WORDBREAK;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+              DT_LEFT | DT_TOP | DT_NOPREFIX | layout);
     SelectObject(dc, old);
 }
 

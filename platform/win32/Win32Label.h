@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A label: its background colour and the caption in black, top-left, wrapped at words, in the
-// design's font (or the stated fallback where that is not installed).
+// design's font (or the stated fallback where that is not installed); a message row (InfoText)
+// keeps to one line and ends a caption longer than the row with an ellipsis.
 #include <string>
 
 #include "platform/Label.h"
@@ -31,6 +32,7 @@ class Win32Label : public ElementOf<Label, Win32Element> {
   private:
     std::wstring face_;
     bool bold_;
+    bool oneLine_;
     HFONT font_ = nullptr;
 };
 

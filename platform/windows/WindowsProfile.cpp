@@ -121,7 +121,12 @@ std::string WindowsProfile::getString(const std::string& section, const std::str
     const DWORD n =
         GetPrivateProfileStringW(widen(section).c_str(), widen(key).c_str(), wdefault.c_str(),
                                  buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
-    return narrow(std::wstring_view(buffer.data(), n));
+    // The system cuts a long value after bufferSize - 1 units, which can split a character
+    // beyond U+FFFF; the cut ends on a whole character instead, as on Linux.
+    std::wstring_view value(buffer.data(), n);
+    if (n + 1 == buffer.size() && !value.empty() && IS_HIGH_SURROGATE(value.back()))
+        value.remove_suffix(1);
+    return narrow(value);
 }
 
 }  // namespace ver2

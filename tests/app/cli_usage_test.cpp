@@ -67,5 +67,43 @@ TEST(Usage, HelpIsNoErrorAndNamesTheCommands) {
         EXPECT_NE(said.find(name), std::string::npos) << said;
 }
 
+// What the program prints for `arguments`, run in `cwd` with `env` before it; the exit code
+// in `status`.
+std::string runIn(const TempDir& cwd, const std::string& env, const std::string& arguments,
+                  int& status) {
+    const std::string out = cwd.str() + "/stdout.txt";
+    const std::string command = "cd " + shellQuoted(cwd.str()) + " && env -u TEMP -u TMP " + env +
+                                " " + shellQuoted(VER2_BIN_DIR "/ver2") + " " + arguments + " >" +
+                                shellQuoted(out) + " 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return slurp(out);
+}
+
+// Without --base the pictures are found where `ver2 gui` finds them, from any directory: only
+// the values file (none here) is reported, no picture.
+TEST(Show, WithoutBaseFindsThePicturesAsGuiDoes) {
+    TempDir cwd;
+    int status = 0;
+    const std::string said =
+        runIn(cwd, "Temp=" + shellQuoted(cwd.str() + "/none"), "show --json", status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("V2 WerteLesen # 3"), std::string::npos) << said;
+    EXPECT_EQ(said.find("BildInit Let"), std::string::npos) << said;
+    EXPECT_EQ(said.find("BildShow Let"), std::string::npos) << said;
+    EXPECT_NE(said.find("Kastrel"), std::string::npos) << said;
+}
+
+// A script saved by a Windows editor starts with a UTF-8 byte-order mark; its first line is
+// still a command.
+TEST(Run, AcceptsAScriptThatStartsWithAByteOrderMark) {
+    TempDir cwd;
+    cwd.write("bom.ver2", "\xEF\xBB\xBFput Temp 3\r\nget Temp\r\n");
+    int status = 0;
+    const std::string said = runIn(cwd, "", "run bom.ver2", status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "{\"get\":\"Temp\",\"value\":3}\n");
+}
+
 }  // namespace
 }  // namespace ver2::test

@@ -20,7 +20,7 @@
 
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
-#include "monitor/Hwmon.h"
+#include "monitor/sources/Chips.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor::test {

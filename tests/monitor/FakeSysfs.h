@@ -8,7 +8,7 @@
 
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
-#include "monitor/Hwmon.h"
+#include "monitor/sources/PowerSupplies.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor::test {
@@ -45,7 +45,7 @@ class Pass {
 
   private:
     Config config_;
-    SysfsSource source_;
+    PowerSupplySource source_;
     Evaluator evaluator_;
 };
 

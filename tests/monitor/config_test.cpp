@@ -2,8 +2,10 @@
 #include "monitor/Config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "tests/TestFiles.h"
@@ -167,6 +169,58 @@ TEST(Config, AnUnreadableFileIsOneMessageAndAllDefaults) {
     ASSERT_EQ(c.errors.size(), 1u);
     EXPECT_EQ(c.errors[0].rfind("/nonexistent/ver2-monitor.ini: cannot be read", 0), 0u);
     EXPECT_EQ(c.interval, 1);
+}
+
+TEST(Config, AnIntervalLongerThanTheRewriteIsRefusedWithFileAndLine) {
+    const struct {
+        const char* text;
+        int interval;
+        const char* error;  // empty: none
+    } cases[] = {
+        {"[general]\ninterval = 300\nrefresh = 300\n", 300, ""},
+        {"[general]\ninterval = 900\n", 1,
+         "t.ini:2: interval: 900 s is longer than refresh (300 s)"},
+        {"[general]\nrefresh = 60\ninterval = 61\n", 1,
+         "t.ini:3: interval: 61 s is longer than refresh (60 s)"},
+        {"[general]\ninterval = 1500\nrefresh = 1200\n", 1,
+         "t.ini:2: interval: '1500' is not a whole number from 1 to 1200"},
+    };
+    for (const auto& c : cases) {
+        const Config config = parseConfig(c.text, "t.ini");
+        EXPECT_EQ(config.interval, c.interval) << c.text;
+        if (!*c.error) {
+            EXPECT_TRUE(config.errors.empty()) << config.errors[0];
+            continue;
+        }
+        ASSERT_EQ(config.errors.size(), 1u) << c.text;
+        EXPECT_EQ(config.errors[0].rfind(c.error, 0), 0u) << config.errors[0];
+    }
+}
+
+// What a start and a reload read: a FIFO, a device or an oversized file is one error at once,
+// without waiting for a writer or reading without end.
+TEST(Config, AFifoADeviceAndAnOversizedFileAreRefusedAtOnce) {
+    ver2::test::TempDir dir;
+    const auto fifo = dir.path() / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const auto big = dir.write("big.ini", std::string(kMaxConfigBytes + 1, ';'));
+    const auto fits = dir.write(
+        "fits.ini", std::string(kMaxConfigBytes - 40, ';') + "\n[general]\nrefresh = 30\n");
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {fifo.string(), "cannot be read (not a regular file)"},
+        {"/dev/zero", "cannot be read (not a regular file)"},
+        {big.string(), "cannot be read (1048577 bytes, more than the 1024 KiB"},
+    };
+    for (const auto& c : cases) {
+        const Config config = loadConfig(c.path);
+        ASSERT_EQ(config.errors.size(), 1u) << c.path;
+        EXPECT_EQ(config.errors[0].rfind(c.path + ": " + c.error, 0), 0u) << config.errors[0];
+    }
+    const Config config = loadConfig(fits.string());
+    EXPECT_TRUE(config.errors.empty()) << config.errors[0];
+    EXPECT_EQ(config.refresh, 30);
 }
 
 }  // namespace

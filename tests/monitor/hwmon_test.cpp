@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
-#include "monitor/Tools.h"
+#include "monitor/Service.h"
+#include "monitor/sources/ChildProcesses.h"
+#include "monitor/sources/Smart.h"
 #include "tests/monitor/FakeChips.h"
 #include "tests/monitor/FakeSysfs.h"
 
@@ -225,7 +230,7 @@ TEST(Hwmon, ItemsWithoutAnySourceAreLeftOutAndAChipWithoutInputsGivesNothing) {
         for (Item i : {Item::Fans, Item::Voltage, Item::CmosBattery, Item::HardDisk, Item::Ups})
             EXPECT_FALSE(status(v, i)) << kItemKeys[int(i)];
         EXPECT_TRUE(v.messages.empty()) << texts(v);
-        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"coretemp-isa-0000"}));
+        EXPECT_EQ(pass.source().names(), (std::vector<std::string>{"coretemp-isa-0000"}));
     });
 }
 
@@ -288,6 +293,111 @@ TEST(Hwmon, AFanSeenTurningThatStopsIsAFailureWithoutAnyMinimum) {
     });
 }
 
+// A sensor file whose read hangs (a stuck bus) costs one pass its deadline once, is "could not
+// be read" and skipped from then on, while the other sensors go on: a fan failure still reaches
+// the file at the next pass. The hanging read is a FIFO put in place of a sensor file that
+// libsensors found as a regular file: its open waits for a writer.
+TEST(Hwmon, AReadThatHangsIsSkippedUntilItAnswersAndTheOtherSensorsGoOn) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"fan1_input", "1500"},
+                                           {"fan1_min", "600"},
+                                           {"fan2_input", "1300"},
+                                           {"temp1_input", "40000"}});
+        const auto stuck = chip / "fan2_input";
+        ChipPass pass;
+        ValuesContent v = pass();
+        EXPECT_EQ(status(v, Item::Fans), kOk);
+        ASSERT_EQ(mkfifo((chip / "fifo").c_str(), 0644), 0);
+        std::filesystem::rename(chip / "fifo", stuck);
+        v = pass();  // returns: without the deadline it would wait for a writer
+        EXPECT_EQ(status(v, Item::Temperature), kOk);
+        EXPECT_EQ(status(v, Item::Fans), kWarning);
+        EXPECT_EQ(texts(v), "1Fan 2: could not be read (no answer within 500 ms)\n");
+        FakeChips::set(chip / "fan1_input", "0");
+        v = pass();  // the hung read is skipped, not waited for again
+        EXPECT_EQ(status(v, Item::Fans), kFailure);
+        EXPECT_EQ(texts(v), "2Fan 1: stopped, 0 rpm, minimum 600 rpm (and 1 more)\n");
+        // The bus comes back: the hung read returns, and the sensor is read again.
+        const int fd = open(stuck.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << "libsensors is not waiting on the FIFO";
+        ASSERT_EQ(write(fd, "1200\n", 5), 5);
+        close(fd);
+        std::filesystem::remove(stuck);
+        FakeChips::set(stuck, "1200");
+        FakeChips::set(chip / "fan1_input", "1400");
+        for (int i = 0; i < 500 && status(v, Item::Fans) != kOk; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            v = pass();
+        }
+        EXPECT_EQ(status(v, Item::Fans), kOk) << texts(v);
+    });
+}
+
+// A reload takes changed [sensor] sections and another sensors configuration exactly as a
+// start with the new file would; run under the sanitizers, it also shows that no rule is left
+// pointing into the replaced configuration.
+TEST(Hwmon, AReloadAppliesChangedSensorSectionsAndTheSensorsConfiguration) {
+    withFakeChips([] {
+        FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                        {{"fan1_input", "450"}, {"fan2_input", "1500"}});
+        ver2::test::TempDir dir;
+        Options o;
+        o.outDir = dir.path() / "out";
+        const auto load = [&](const std::string& ini, const std::string& conf) {
+            Config c = parseConfig(ini, "test.ini");
+            EXPECT_TRUE(c.errors.empty()) << c.errors[0];
+            c.sensorsConfig = dir.write("sensors-" + std::to_string(conf.size()) + ".conf", conf);
+            return c;
+        };
+        std::ostringstream out, err;
+        Service service(o, load("[sensor nct6798/fan1]\nfail_below = 500\nlabel = Pump\n", ""), out,
+                        err, {{"sensor chips", makeChipSource}});
+        const auto file = [&] { return ver2::test::slurp(o.outDir / kValuesFileName); };
+        const auto t0 = Service::Clock::time_point{};
+        service.pass(t0);
+        EXPECT_NE(file().find("MESSAGE_1=2Pump: 450 rpm, minimum 500 rpm\n"), std::string::npos)
+            << file();
+        service.reload(
+            load("[sensor nct6798/fan1]\nfail_below = 400\nlabel = Coolant pump\n"
+                 "[sensor nct6798/fan2]\nfail_below = 1600\n",
+                 "chip \"nct6798-*\"\n    label fan2 \"Cabinet fan\"\n"));
+        service.pass(t0 + std::chrono::seconds(1));
+        EXPECT_NE(file().find("MESSAGE_1=2Cabinet fan: 1500 rpm, minimum 1600 rpm\n"),
+                  std::string::npos)
+            << file();
+        EXPECT_EQ(file().find("Pump"), std::string::npos) << file();
+        service.reload(load("", ""));  // sections gone: nothing left of them
+        service.pass(t0 + std::chrono::seconds(2));
+        EXPECT_NE(file().find("NO_OF_MESSAGES=0\n"), std::string::npos) << file();
+        EXPECT_TRUE(err.str().empty()) << err.str();
+    });
+}
+
+// What the service decides for a voltage without any limit (shown ok, named by --once --print)
+// and for a sensor file that disappears from a chip that stays (a warning until it is back).
+TEST(Hwmon, AVoltageWithoutLimitsIsNamedAndASensorGoneFromItsChipIsAWarning) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"in0_input", "1200"},
+                                           {"in1_input", "3300"},
+                                           {"in1_min", "3000"},
+                                           {"in1_max", "3600"},
+                                           {"fan1_input", "1500"}});
+        ChipPass pass;
+        ValuesContent v = pass();
+        EXPECT_EQ(status(v, Item::Voltage), kOk);
+        EXPECT_EQ(pass.source().found(),
+                  "sensor chips: nct6798-isa-0290; voltages without limits: Voltage 0");
+        std::filesystem::remove(chip / "fan1_input");
+        v = pass();
+        EXPECT_EQ(status(v, Item::Fans), kWarning);
+        EXPECT_EQ(texts(v), "1Fan 1: could not be read\n");
+        FakeChips::set(chip / "fan1_input", "1400");
+        EXPECT_EQ(status(pass(), Item::Fans), kOk);
+    });
+}
+
 TEST(Hwmon, AFailedReadKeepsTheStateAndSaysSo) {
     withFakeChips([] {
         const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
@@ -329,7 +439,7 @@ TEST(Hwmon, SensorSectionsMatchLibsensorsChipNamesWildcardsAndLabels) {
         // temp1: 70 °C under its own 90 °C. The error comes last: the panel lists it first.
         EXPECT_EQ(texts(v),
                   "1Cabinet air: 70 \u00b0C, maximum 65 \u00b0C\n"
-                  "2Fan 1: 450 rpm, minimum 500 rpm (and 1 more)\n");  // it8728 first
+                  "2Fan 1 (it8728): 450 rpm, minimum 500 rpm (and 1 more)\n");  // it8728 first
         EXPECT_TRUE(pass.source().takeErrors().empty());
     });
 }
@@ -351,7 +461,7 @@ TEST(Hwmon, TheMostSpecificSensorSectionWinsWhateverTheOrder) {
         ChipPass pass(config);
         // The pump's own 300 rpm holds for it; the wildcard's 500 for the other chip only.
         const ValuesContent v = pass();
-        EXPECT_EQ(texts(v), "2Fan 1: 400 rpm, minimum 500 rpm\n");
+        EXPECT_EQ(texts(v), "2Fan 1 (it8728): 400 rpm, minimum 500 rpm\n");
         for (const auto& e : pass.source().takeErrors()) ADD_FAILURE() << e;
         EXPECT_EQ(status(v, Item::Fans), kFailure);
     });
@@ -431,13 +541,13 @@ TEST(Hwmon, AUsbChipThatReEnumeratesElsewhereIsNotReportedGone) {
     withFakeChips([] {
         FakeChips::chip(0, "corsaircpro", "hid:0003:1B1C:0C10.0001", {{"fan1_input", "1200"}});
         ChipPass pass;
-        EXPECT_EQ(pass.source().found().size(), 0u);
+        EXPECT_EQ(pass.source().names().size(), 0u);
         pass();
-        EXPECT_EQ(pass.source().found(), std::vector<std::string>{"corsaircpro-hid-3-1"});
+        EXPECT_EQ(pass.source().names(), std::vector<std::string>{"corsaircpro-hid-3-1"});
         std::filesystem::remove_all("/sys/class/hwmon/hwmon0");
         FakeChips::chip(1, "corsaircpro", "hid:0003:1B1C:0C10.0002", {{"fan1_input", "1200"}});
         const ValuesContent v = pass();
-        EXPECT_EQ(pass.source().found(), std::vector<std::string>{"corsaircpro-hid-3-2"});
+        EXPECT_EQ(pass.source().names(), std::vector<std::string>{"corsaircpro-hid-3-2"});
         EXPECT_EQ(status(v, Item::Fans), kOk);
         EXPECT_TRUE(v.messages.empty()) << texts(v);
     });
@@ -449,7 +559,7 @@ TEST(Hwmon, TwoChipsOfOneNameWithoutADeviceKeepTheirOwnState) {
         const auto b = FakeChips::chip(1, "acpitz", "", {{"temp1_input", "81000"}});
         ChipPass pass;
         EXPECT_EQ(status(pass(), Item::Temperature), kWarning);  // b above 80 °C
-        EXPECT_EQ(pass.source().found(), (std::vector<std::string>{"acpitz-virtual-0 (hwmon0)",
+        EXPECT_EQ(pass.source().names(), (std::vector<std::string>{"acpitz-virtual-0 (hwmon0)",
                                                                    "acpitz-virtual-0 (hwmon1)"}));
         FakeChips::set(a / "temp1_input", "79000");  // a was never above: not held
         FakeChips::set(b / "temp1_input", "60000");

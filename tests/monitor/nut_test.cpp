@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/Nut.h"
+#include "monitor/sources/Nut.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,7 +49,12 @@ const struct {
     {"OL OVER", "100", kWarning, "1UPS: overload, 100 %\n"},
     {"OL BYPASS", "100", kWarning, "1UPS: on bypass, 100 %\n"},
     {"OL ALARM", "100", kWarning, "1UPS: alarm (Fan failure), 100 %\n"},
-    {"OL", "nan", kWarning, "1UPS: could not be read\n"},
+    {"OL", "nan", kWarning, "1UPS: battery.charge 'nan' is no charge\n"},
+    // Only a state known to be fine is fine; the warning names the status.
+    {"", "100", kWarning, "1UPS: empty status, 100 %\n"},
+    {"CHRG", "100", kWarning, "1UPS: status CHRG is neither on line nor on battery, 100 %\n"},
+    {"OL NOCOMM", "100", kWarning, "1UPS: unknown status NOCOMM (OL NOCOMM), 100 %\n"},
+    {"OL TRIM", "100", kOk, ""},
     {"WAIT", "", kWarning, "1UPS: gives no current data\n"},
 };
 
@@ -191,7 +196,7 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
     ValuesContent v = until(source, evaluator, kOk);
     ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
     EXPECT_EQ(v.charge, 100);
-    EXPECT_EQ(source.found(), "dummy@127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(source.found(), "NUT: dummy@127.0.0.1:" + std::to_string(port));
 
     state("OB DISCHRG", "60");
     v = until(source, evaluator, kWarning, "1UPS: on battery, 60 %\n");
@@ -213,6 +218,30 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
     EXPECT_FALSE(v.charge);
 }
 
+// With `nut` empty the local upsd is found by itself; once its UPS has been seen, losing it is
+// a warning that says what happened, not a UPS that silently leaves the file.
+TEST_F(RealUpsd, AUpsFoundByItselfAndThenLostIsAWarningThatSaysWhy) {
+    Config automatic = config;
+    automatic.nut = "";
+    NutSource source(automatic, port, 0s);  // looked for at every pass until found
+    Evaluator evaluator;
+    ValuesContent v = until(source, evaluator, kOk);
+    ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
+    const std::string where = "localhost:" + std::to_string(port);
+    EXPECT_EQ(source.found(), "NUT: dummy@" + where);
+    stop(upsd);
+    upsd = -1;
+    for (int pass = 0; pass < 3; ++pass) {  // the kept connection, then every new try
+        Snapshot s;
+        source.collect(s);
+        v = evaluator.evaluate(s);
+        EXPECT_TRUE(source.present());
+        EXPECT_EQ(v.status[int(Item::Ups)], kWarning);
+        EXPECT_EQ(texts(v), "1UPS: no answer from upsd at " + where +
+                                " (connection refused: upsd is not running there)\n");
+    }
+}
+
 TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -232,8 +261,8 @@ TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);  // bounded, not the 5 s default
     ASSERT_EQ(s.readings.size(), 1u);
     EXPECT_EQ(s.readings[0].flagLevel, kWarning);
-    EXPECT_EQ(s.readings[0].flagText.rfind("no answer from upsd at 127.0.0.1:", 0), 0u)
-        << s.readings[0].flagText;
+    EXPECT_EQ(s.readings[0].flagText, "no answer from upsd at 127.0.0.1:" +
+                                          std::to_string(ntohs(a.sin_port)) + " within 1 s");
     close(fd);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,68 @@ TEST_F(MonitorProcess, SighupReloadsTheConfigAndABrokenOneKeepsTheConfigInUse) {
     EXPECT_NE(file().find("UPS_WORKING=2\n"), std::string::npos);
     m.signal(SIGTERM);
     EXPECT_EQ(m.exitStatus(), 0) << m.log();
+}
+
+// A reload applies the keys a start reads only once, too ([prometheus] textfile_dir), and
+// refuses what a start refuses: a FIFO or a device in place of the file, an oversized file.
+TEST_F(MonitorProcess, AReloadAppliesEveryKeyAndRefusesWhatAStartRefuses) {
+    dir.write("monitor.ini", "[general]\ninterval = 1\n");
+    Monitor m(dir, args(), bin);
+    ASSERT_TRUE(fileHas("UPS_WORKING=1\n")) << m.log();
+    const auto prom = dir.path() / "prom";
+    std::filesystem::create_directories(prom);
+    dir.write("monitor.ini", "[general]\ninterval = 1\n[prometheus]\ntextfile_dir = " +
+                                 prom.string() + "\n[ups]\nwarn_below = 80\n");
+    m.signal(SIGHUP);
+    ASSERT_TRUE(m.logs("configuration reloaded")) << m.log();
+    EXPECT_TRUE(Monitor::until([&] { return std::filesystem::exists(prom / "ver2.prom"); }))
+        << m.log();
+    EXPECT_TRUE(fileHas("UPS_WORKING=2\n"));
+    int kept = 0;
+    const auto refused = [&](const std::string& why) {
+        m.signal(SIGHUP);
+        ++kept;
+        EXPECT_TRUE(Monitor::until([&] {
+            const std::string log = m.log();
+            std::size_t n = 0;
+            for (auto at = log.find("the configuration in use is kept"); at != std::string::npos;
+                 at = log.find("the configuration in use is kept", at + 1))
+                ++n;
+            return n >= std::size_t(kept);
+        })) << why
+            << m.log();
+        EXPECT_NE(m.log().find(config.string() + ": " + why), std::string::npos) << m.log();
+    };
+    std::filesystem::remove(config);
+    ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+    refused("cannot be read (not a regular file)");
+    std::filesystem::remove(config);
+    std::filesystem::create_symlink("/dev/zero", config);
+    refused("cannot be read (not a regular file)");
+    std::filesystem::remove(config);
+    dir.write("monitor.ini", std::string(2 * 1024 * 1024, ';'));
+    refused("cannot be read (2097152 bytes");
+    std::this_thread::sleep_for(1500ms);  // passes with the kept configuration
+    EXPECT_NE(file().find("UPS_WORKING=2\n"), std::string::npos);
+    m.signal(SIGTERM);
+    EXPECT_EQ(m.exitStatus(), 0) << m.log();
+}
+
+TEST_F(MonitorProcess, AnIntervalLongerThanTheRewriteIsRefusedAndPrintNamesTheSmartHelper) {
+    Monitor longer(dir, {"--once", "--interval", "900", "--out", out.string()}, bin);
+    EXPECT_EQ(longer.exitStatus(), 2);
+    EXPECT_NE(longer.log().find("--interval 900 is longer than refresh (300 s)"), std::string::npos)
+        << longer.log();
+    const auto smart = dir.path() / "smart";
+    std::filesystem::create_directories(smart);
+    Monitor print(dir,
+                  {"--once", "--print", "--smart-dir", smart.string(), "--sysfs",
+                   (dir.path() / "sys").string()},
+                  bin);
+    EXPECT_EQ(print.exitStatus(), 0) << print.log();
+    EXPECT_NE(print.log().find("SMART (the ver2-smart helper's files in " + smart.string() + ")"),
+              std::string::npos)
+        << print.log();
 }
 
 TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {

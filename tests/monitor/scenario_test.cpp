@@ -216,7 +216,7 @@ TEST(RealSources, APassTellsWhichSourcesItFoundAndWhichNot) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind("sensor chips: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "power supplies (" + sys.str() + "/class/power_supply): UPS ups0");
-    EXPECT_EQ(lines[2], "smartctl: not found on PATH");
+    EXPECT_EQ(lines[2], "SMART: smartctl not found on PATH");
     EXPECT_EQ(lines[3].rfind("NUT: ", 0), 0u) << lines[3];
     EXPECT_NE(text.str().find("UPS_STATE_OF_CHARGE=90"), std::string::npos);
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/Tools.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include "monitor/sources/ChildProcesses.h"
+#include "monitor/sources/Smart.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
@@ -110,7 +111,7 @@ TEST(RunTool, AToolThatHangsIsKilledAtTheLimit) {
 }
 
 // A smartctl stand-in on PATH that records its arguments and reports a failing disk.
-TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps) {
+TEST(SmartSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps) {
     TempDir dir;
     const auto args = dir.path() / "args";
     const auto script =
@@ -126,7 +127,7 @@ TEST(ToolSource, AsksEveryRealDiskWithoutWakingItAndKeepsTheVerdictWhileItSleeps
     ScopedEnv path("PATH", (dir.path() / "bin").c_str());
     Config config;
     config.smartInterval = 10;
-    ToolSource source((dir.path() / "sys").string(), config);
+    SmartSource source((dir.path() / "sys").string(), config);
     const std::chrono::steady_clock::time_point t0{};
     const auto pass = [&source](std::chrono::steady_clock::time_point now) {
         Snapshot s;
@@ -223,7 +224,7 @@ class SmartPasses : public ::testing::Test {
     TempDir dir;
     std::ostringstream log;
     Config config;
-    std::unique_ptr<ToolSource> source;
+    std::unique_ptr<SmartSource> source;
     ScopedEnv path{"PATH", (dir.path() / "bin").c_str()};
     const std::chrono::steady_clock::time_point t0{};
 
@@ -234,7 +235,7 @@ class SmartPasses : public ::testing::Test {
         for (const char* disk : {"sda", "sdb"})
             dir.write(std::string("sys/block/") + disk + "/device/model", "X\n");
         config.smartInterval = 10;
-        source = std::make_unique<ToolSource>((dir.path() / "sys").string(), config, &log);
+        source = std::make_unique<SmartSource>((dir.path() / "sys").string(), config, &log);
     }
     void answer(const std::string& json) { dir.write("answer", json); }
     Snapshot pass(std::chrono::seconds at) {
@@ -305,6 +306,23 @@ TEST_F(SmartPasses, TheHelpersFilesStandInForSmartctlAndAnOldFileIsNoAnswer) {
     ASSERT_EQ(s.notices.size(), 1u);
     EXPECT_EQ(s.notices[0].text, "Hard disk sdb: no current answer");
     EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(SmartPasses, TheHelperWithoutSmartctlSaysSoFailsAndWritesNothing) {
+    const auto answers = dir.path() / "answers";
+    std::filesystem::create_directory(answers);
+    const auto err = dir.path() / "stderr";
+    // A PATH without the fixture's smartctl stand-in and without /usr/sbin.
+    const std::string command =
+        "PATH=" + shellQuoted((dir.path() / "nobin").string() + ":/usr/bin:/bin") + " " +
+        shellQuoted(VER2_SOURCE_DIR "/monitor/ver2-smart") + " " + shellQuoted(answers.string()) +
+        " " + shellQuoted((dir.path() / "sys").string()) + " 2>" + shellQuoted(err.string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ver2::test::slurp(err).find("ver2-smart: smartctl not found on PATH"),
+              std::string::npos);
+    EXPECT_TRUE(entryNames(answers).empty());
 }
 
 TEST_F(SmartPasses, HangingToolsShareOneTimeoutInsteadOfOneEach) {

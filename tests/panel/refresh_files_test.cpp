@@ -153,6 +153,21 @@ TEST_F(RefreshOnFiles, MissingFileReportsUnderItsMarkersAtEveryRefresh) {
     EXPECT_EQ(kit().label("InfoText", 1)->caption, "Last entry is older then 20 minutes");
 }
 
+// The file lookup is the one place of the refresh that tells the two apart: a missing file
+// is 53, a missing directory of its path 76, as the system's scripting object says.
+TEST_F(RefreshOnFiles, LookupReportsPathNotFoundWhenTheTempDirectoryIsMissing) {
+    ScopedEnv gone{"Temp", (dir.str() + "/gone").c_str()};
+    init();
+    refresh();
+    const std::vector<std::string> said = reports();
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(tagOf(said[0]), "V2 WerteLesen # 1");
+    EXPECT_EQ(said[1],
+              "Number:76 Description:Path not found ESource:ScriptingEFunction:V2 WerteLesen # 3");
+    EXPECT_EQ(tagOf(said[2]), "V2 WerteLesen # 4");
+    EXPECT_EQ(panel->fields().MeldungAnzahl, 1);  // stale: the warning alone
+}
+
 TEST_F(RefreshOnFiles, DirectoryInPlaceOfTheFileIsReportedAndCountsAsStale) {
     fs::create_directory(values());
     init();

@@ -174,15 +174,29 @@ TEST(Scripting, CreatesOnlyTheFileSystemObject) {
     EXPECT_NE(scripting.createObject("Scripting.FileSystemObject"), nullptr);
 }
 
-TEST(Scripting, GetFileFailsForMissingFileAndDirectory) {
+TEST(Scripting, GetFileTellsAMissingFileFromAMissingDirectoryOnItsWay) {
     TempDir dir;
+    dir.write("plain.txt", "x");
+    std::filesystem::create_directory(dir.path() / "Sub");
     LinuxScripting scripting;
     auto fso = scripting.createObject("Scripting.FileSystemObject");
-    std::string source;
-    EXPECT_EQ(failureOf([&] { fso->getFile(dir.str() + "\\none.ini"); }, &source),
-              err::FileNotFound);
-    EXPECT_EQ(source, "Scripting");
-    EXPECT_EQ(failureOf([&] { fso->getFile(dir.str()); }), err::FileNotFound);
+    const struct {
+        std::string path;  // below the temporary directory
+        int32_t number;
+    } cases[] = {
+        {"\\none.ini", err::FileNotFound},
+        {"", err::FileNotFound},                 // the directory itself
+        {"\\sub\\none.ini", err::FileNotFound},  // an existing directory in another case
+        {"\\gone\\MBDiagValues.ini", err::PathNotFound},
+        {"\\gone\\deeper\\MBDiagValues.ini", err::PathNotFound},
+        {"\\plain.txt\\MBDiagValues.ini", err::PathNotFound},  // a file where a directory belongs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string source;
+        EXPECT_EQ(failureOf([&] { fso->getFile(dir.str() + c.path); }, &source), c.number);
+        EXPECT_EQ(source, "Scripting");
+    }
 }
 
 TEST(Scripting, DateLastModifiedIsTheModificationTimeReadWhenAsked) {

@@ -59,8 +59,7 @@ TEST_F(PathMapping, KeepsRelativePathsRelativeToTheWorkingDirectory) {
     EXPECT_EQ(missing, "Parameter/Program.ini");
 }
 
-// File names are UTF-8 bytes and pass unconverted; the case matching folds ASCII letters only,
-// so a non-ASCII component is found as it is spelled, also below a drive named in UTF-8.
+// File names are UTF-8 bytes and pass unconverted, also below a drive named in UTF-8.
 TEST_F(PathMapping, PassesUtf8NamesUnconvertedUnderAnyDriveDirectory) {
     dir.write("Anlage_\xC3\xA4/Parameter/Program.ini", "x");
     dir.write("\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/x.ini", "x");
@@ -73,6 +72,46 @@ TEST_F(PathMapping, PassesUtf8NamesUnconvertedUnderAnyDriveDirectory) {
     const std::string root = drive.str() + "/\xC3\x8Dnfo";
     ScopedEnv c("VER2_DRIVE_D", root.c_str());
     EXPECT_EQ(toNativePath("d:\\data\\A.TXT"), root + "/Data/a.txt");
+}
+
+// The file system matches names without regard to case beyond ASCII too, as Windows does.
+TEST_F(PathMapping, FoldsAccentedGreekAndCyrillicLettersLikeWindows) {
+    dir.write("\xC3\xA4rger/x.ini", "x");  // ärger
+    dir.write(
+        "\xC5\x82\xC3\xB3"
+        "d\xC5\xBA/x.ini",
+        "x");                                                                  // łódź
+    dir.write("\xCE\xB4\xCE\xAF\xCE\xBA\xCF\x84\xCF\x85\xCE\xBF/x.ini", "x");  // δίκτυο
+    dir.write("\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/x.ini", "x");                  // диаг
+    const struct {
+        std::string asked, found;
+    } cases[] = {
+        {"C:\\\xC3\x84RGER\\X.INI", "\xC3\xA4rger/x.ini"},
+        {"C:\\\xC5\x81\xC3\x93"
+         "D\xC5\xB9\\x.ini",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBA/x.ini"},
+        {"C:\\\xCE\x94\xCE\x8A\xCE\x9A\xCE\xA4\xCE\xA5\xCE\x9F\\x.ini",
+         "\xCE\xB4\xCE\xAF\xCE\xBA\xCF\x84\xCF\x85\xCE\xBF/x.ini"},
+        {"C:\\\xD0\x94\xD0\x98\xD0\x90\xD0\x93\\x.ini", "\xD0\xB4\xD0\xB8\xD0\xB0\xD0\xB3/x.ini"},
+        {"C:\\\xC3\x84rger\xC3\x9F\\x.ini", "\xC3\x84rger\xC3\x9F/x.ini"},  // no such name
+    };
+    for (const auto& c : cases) EXPECT_EQ(toNativePath(c.asked), under(c.found)) << c.asked;
+}
+
+// Windows drops one period at the end of a component and every period and blank at the end
+// of the last one; a blank at the end of an inner component stays part of its name.
+TEST_F(PathMapping, ReadsTrailingPeriodsAndBlanksAsWindowsDoes) {
+    dir.write("Dot./kept.ini", "x");  // a real name with a period stays reachable as spelled
+    const struct {
+        std::string asked, found;
+    } cases[] = {
+        {"C:\\Sub.\\File.ini", "Sub/File.ini"},    {"C:\\sub.\\file.ini", "Sub/File.ini"},
+        {"C:\\Sub\\File.ini. .", "Sub/File.ini"},  {"C:\\Dot.\\kept.ini", "Dot./kept.ini"},
+        {"C:\\Sub..\\File.ini", "Sub../File.ini"},  // two periods: no such name
+        {"C:\\Sub \\File.ini", "Sub /File.ini"},    // an inner blank: no such name
+    };
+    for (const auto& c : cases) EXPECT_EQ(toNativePath(c.asked), under(c.found)) << c.asked;
 }
 
 TEST(CodePageConversion, ConvertsWindows1252BothWaysAndMarksWhatCannotBeConverted) {

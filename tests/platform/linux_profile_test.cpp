@@ -120,6 +120,16 @@ const StringCase kStringCases[] = {
      utf16(u"[S]\nk=" + std::u16string(200, u'\u00E9')), "S", "k", repeat("\xC3\xA9", 200)},
     {"UTF-16 cut at 254 characters", utf16(u"[S]\nk=" + std::u16string(300, u'\u00E9')), "S", "k",
      repeat("\xC3\xA9", 254)},
+    // A broken sequence after the mark is one U+FFFD: a stray byte, a lead byte without its
+    // continuation, the longest start of a three-byte form, each byte of an encoded surrogate.
+    {"invalid UTF-8 after the mark",
+     kBom + "[S]\nk=a\xFF"
+            "b\xC3"
+            "c\xE2\x82x\xED\xA0\x80y\xF0\x9F\x98\x80\n",
+     "S", "k",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy\xF0\x9F\x98\x80"},
     {"FF FE in the middle is no mark", "[S]\nk=\xFF\xFE\n", "S", "k", "\xC3\xBF\xC3\xBE"},
     {"small buffer", "[S]\nk=abcdef\n", "S", "k", "abc", 4},
     {"buffer of one holds only the terminator", "[S]\nk=abcdef\n", "S", "k", "", 1},
@@ -152,11 +162,41 @@ struct IntCase {
 };
 
 const IntCase kIntCases[] = {
-    {"42", 42},         {"42abc", 42},     {"0x1F", 31},     {"0X1f", 31},
-    {"4294967295", -1}, {"4294967296", 0}, {"70000", 70000}, {"99999999999", 1215752191},
-    {"-12", -12},       {"+7", 7},         {"-0x10", -16},   {"010", 10},
-    {"3.9", 3},         {"abc", 0},        {"-", 0},         {"0x", 0},
-    {"\" 42\"", 42},    {"", -5},  // empty: the default
+    {"42", 42},
+    {"42abc", 42},
+    {"0x1F", 31},
+    {"0X1f", 0},  // lower case only
+    {"4294967295", -1},
+    {"4294967296", 0},
+    {"70000", 70000},
+    {"99999999999", 1215752191},
+    {"-12", -12},
+    {"+7", 7},
+    {"-0x10", -16},
+    {"010", 10},
+    {"3.9", 3},
+    {"abc", 0},
+    {"-", 0},
+    {"0x", 0},
+    {"\" 42\"", 42},
+    {"", -5},  // empty: the default
+    // The system's conversion at base 0: binary and octal prefixes in lower case, every
+    // control character skipped before the sign.
+    {"0b101", 5},
+    {"0o17", 15},
+    {"0B1", 0},
+    {"0O7", 0},
+    {"0b2", 0},
+    {"-0o7", -7},
+    {"\x01"
+     "2",
+     2},
+    {"\x1f\x02-3", -3},
+    // The call reads the value into a buffer of 30: 29 characters count, leading zeros too.
+    {std::string(28, '0') + "7", 7},
+    {std::string(29, '0') + "7", 0},
+    {std::string(40, '0') + "2", 0},
+    {"12345678901234567890123456789", 1849262357},
 };
 
 TEST(ProfileInteger, ParsesLikeTheWindowsProfileCall) {

@@ -147,9 +147,9 @@ const ValueCase kValueCases[] = {
     {"integer beyond 32 bits wraps", kHead + "IPC_FANS=4294967298\n", "IPC_FANS", 2, "4294967298"},
     {"integer of 20 digits wraps modulo 2^32", kHead + "IPC_FANS=12345678901234567890\n",
      "IPC_FANS", -350287150, "12345678901234567890"},
-    {"invalid bytes in a file marked UTF-8 become ?",
+    {"invalid bytes in a file marked UTF-8 become U+FFFD",
      "\xEF\xBB\xBF" + kHead + "MESSAGE_1=1A\xFF\xC3\xA9\xED\xA0\x80\xC3\n", "MESSAGE_1", 1,
-     "1A?\xC3\xA9????"},
+     "1A\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     {"random bytes after the section find nothing", kHead + "IPC_FANS=1\n" + randomBytes(4096, 3),
      "UPS_WORKING", -1, ""},
 };

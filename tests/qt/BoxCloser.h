@@ -20,6 +20,7 @@ class BoxCloser {
     }
     std::vector<std::string> texts;
     std::vector<int> buttons;
+    std::vector<bool> iconless;  // neither a standard icon nor a pixmap of its own
 
   private:
     void poll() {
@@ -29,6 +30,7 @@ class BoxCloser {
         box->setProperty("seen", true);
         texts.push_back(box->text().toStdString());
         buttons.push_back(static_cast<int>(box->buttons().size()));
+        iconless.push_back(box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull());
         const std::size_t n = texts.size() - 1;
         if (n < steps_.size() && steps_[n]) steps_[n]();
         box->button(QMessageBox::Ok)->click();

@@ -177,6 +177,34 @@ TEST_F(QtElementsTest, LabelTextHasGlyphsInTheBoldDesignFontOrItsInstalledFallba
     EXPECT_EQ(label->widget()->font().pixelSize(), 13);
 }
 
+// A message longer than its row is drawn on the row's first line, ending in an ellipsis;
+// nothing of a wrapped second line shows, and the caption keeps the whole text.
+TEST_F(QtElementsTest, AnOverLongMessageRowStaysOnOneLineEndingInAnEllipsis) {
+    ElementDesign row = labelDesign("");
+    row.height = 1200;  // room for three lines, so a wrapped line would show
+    kit.createLabel(row);
+    QtLabel* label = kit.label("InfoText", 1);
+    const std::string text = "Fan 2 stopped, temperature rising in the cabinet, check the filter";
+    label->setCaption(text);
+    EXPECT_EQ(label->getCaption(), text);
+
+    const QImage img = surfaceShot();
+    const QRect area = label->pixelRect();
+    const int lineHeight = label->widget()->fontMetrics().height();
+    const QRect firstLine(area.left(), area.top(), area.width(), lineHeight);
+    const QRect below(area.left(), area.top() + lineHeight, area.width(),
+                      area.height() - lineHeight);
+    const QColor grey(192, 192, 192);
+    EXPECT_GT(pixelsUnlike(img, firstLine, grey), 100);
+    EXPECT_EQ(pixelsUnlike(img, below, grey), 0) << "a wrapped line shows below the first";
+    // The line reaches the row's right end: the ellipsis, not the last word that fits.
+    const QRect rightEnd(area.right() - area.width() / 8, area.top(), area.width() / 8, lineHeight);
+    EXPECT_GT(pixelsUnlike(img, rightEnd, grey), 0);
+    // A caption that fits is drawn as it is, also on one line.
+    label->setCaption("Fan 2");
+    EXPECT_EQ(pixelsUnlike(surfaceShot(), below, grey), 0);
+}
+
 TEST_F(QtElementsTest, HiddenLabelsAndImagesLeaveTheSurfaceBehindThemUntouched) {
     QImage bg(200, 200, QImage::Format_RGB32);
     bg.fill(QColor(10, 20, 30));

@@ -2,12 +2,16 @@
 // `ver2 gui` renders the panel without a display, for the screen size asked for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <cstdlib>
 #include <string>
 
 #include "app/GuiCommand.h"
+#include "app/GuiReportBox.h"
+#include "composition/qt/Ver2WidgetOptions.h"
 #include "tests/TestFiles.h"
+#include "tests/qt/BoxCloser.h"
 
 namespace ver2::test {
 namespace {
@@ -66,6 +70,46 @@ TEST(GuiCommandTest, ScreenSizesParseOnlyAsWidthTimesHeight) {
     for (const char* bad :
          {"", "800", "x600", "800x", "800x600x2", "-800x600", "0x600", "80 0x600"})
         EXPECT_FALSE(parseScreenSize(bad, w, h)) << bad;
+}
+
+// Closing the window while a report box is open: the box stays until the operator closes
+// it, no further box of that refresh (nor of a held-back one) opens, and the program ends.
+TEST(GuiReportBoxTest, ClosingTheWindowDuringAReportEndsTheProgramAfterThatBox) {
+    int ended = 0;
+    GuiReportBox reports([&] { ++ended; });
+    ProjectVer2Widget::Options o;
+    o.messageBox = &reports;
+    ProjectVer2Widget w(nullptr, o);
+    ClosingWatch watch(w, [&] { reports.windowClosed(); });
+    w.show();
+    int endedWhileOpen = -1;
+    BoxCloser closer({[&] {
+        EXPECT_TRUE(reports.open());
+        // Modal to no window, so the window's close button reaches the window.
+        const QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->parentWidget(), nullptr);
+        w.close();              // the operator closes the window
+        w.setDatenLesen(true);  // a refresh arriving meanwhile is held back
+        endedWhileOpen = ended;
+    }});
+    w.setBildShow(true);  // no pictures here: reported, twice with the held-back refresh
+    EXPECT_EQ(closer.texts.size(), 1u) << "no box after the one open at the close";
+    EXPECT_TRUE(closer.iconless[0]);
+    EXPECT_EQ(endedWhileOpen, 0) << "the open box is closed by the operator, not by the end";
+    EXPECT_EQ(ended, 1);
+}
+
+// Without a box open, closing the window ends the program at once.
+TEST(GuiReportBoxTest, ClosingTheWindowWithoutABoxEndsTheProgramAtOnce) {
+    int ended = 0;
+    GuiReportBox reports([&] { ++ended; });
+    QWidget window;
+    ClosingWatch watch(window, [&] { reports.windowClosed(); });
+    window.show();
+    window.close();
+    EXPECT_EQ(ended, 1);
 }
 
 }  // namespace

@@ -93,13 +93,14 @@ TEST_F(HostCallQueueTest, CallsArrivingWhileTheBacklogIsServedAreServedToo) {
     EXPECT_EQ(log, (std::vector<std::string>{"a<", ">a", "b<", ">b", "c<", ">c"}));
 }
 
-TEST(QtMessageBoxTest, ShowsTheReportModallyWithOneOkButtonAndReturnsWhenClosed) {
+TEST(QtMessageBoxTest, ShowsTheReportModallyWithOneOkButtonNoIconAndReturnsWhenClosed) {
     BoxCloser closer({});
     QtMessageBox box;
     box.show("Number:53 Description:File not found");
     ASSERT_EQ(closer.texts.size(), 1u);
     EXPECT_EQ(closer.texts[0], "Number:53 Description:File not found");
     EXPECT_EQ(closer.buttons[0], 1);
+    EXPECT_TRUE(closer.iconless[0]) << "a report box shows no warning icon";
 }
 
 TEST(Ver2WidgetQueueTest, HostCallsDuringAnOpenReportWaitUntilItIsClosed) {

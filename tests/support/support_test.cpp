@@ -167,5 +167,44 @@ TEST(GetDOSEnvironmentVariable, ReturnsTheValueWholeAndUnsetAsEmpty) {
     EXPECT_NE(s.box.reports[0].find("EFunction:GetDOSEnvironmentVariable"), std::string::npos);
 }
 
+// The buffer counts characters as the system's wide call does, in UTF-16 units: 4 095 fit
+// and 4 096 do not, whatever the characters take in UTF-8 (one unit for up to three bytes,
+// two units for a character beyond U+FFFF).
+TEST(GetDOSEnvironmentVariable, CountsTheLimitInUtf16UnitsForCharactersOfEveryLength) {
+    const struct {
+        const char* name;
+        std::string character;
+        std::size_t units;  // of the character
+    } kinds[] = {{"one byte", "a", 1},
+                 {"two bytes", "\xC3\xA4", 1},
+                 {"three bytes", "\xE2\x82\xAC", 1},
+                 {"four bytes", "\xF0\x9D\x84\x9E", 2}};
+    // A value of exactly `units` units: "C:\" (and an "a" to make the count even) before
+    // as many of the characters as fit.
+    auto valueOf = [](const std::string& c, std::size_t charUnits, std::size_t units) {
+        std::string v = (units - 3) % charUnits == 0 ? "C:\\" : "C:\\a";
+        for (std::size_t u = v.size(); u < units; u += charUnits) v += c;
+        return v;
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        SupportServices s;
+        s.environment.values = {{"Fits", valueOf(k.character, k.units, 4095)},
+                                {"TooLong", valueOf(k.character, k.units, 4096)}};
+        EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Fits"),
+                  s.environment.values["Fits"]);
+        EXPECT_TRUE(s.box.reports.empty());
+        EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "TooLong"), "");
+        EXPECT_EQ(s.box.reports.size(), 1u);
+    }
+    // 2 050 characters that take 4 097 bytes are well inside the limit.
+    SupportServices s;
+    std::string temp = "C:\\";
+    for (int i = 0; i < 2047; ++i) temp += "\xC3\xA4";
+    s.environment.values = {{"Temp", temp}};
+    EXPECT_EQ(GetDOSEnvironmentVariable(s.environment, s.box, "Temp"), temp);
+    EXPECT_TRUE(s.box.reports.empty());
+}
+
 }  // namespace
 }  // namespace ver2::test

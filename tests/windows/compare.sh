@@ -22,6 +22,7 @@
 #   @bom FILE         a UTF-8 byte-order mark put before FILE's content
 #   @utf16 FILE       FILE (UTF-8, with or without the mark) turned into UTF-16LE with its mark
 #   @grow FILE MB     FILE made MB megabytes long (zeros after its content)
+#   @chmod FILE MODE  FILE given the permissions MODE (444: read-only)
 #   @remove FILE      @mkdir DIR      @pictures DIR (the project's picture set, copied)
 #   @hold FILE        (Windows only) another process holds FILE open exclusively
 # FILE is relative to $DIR; a FILE starting with c:/ lies on drive C, which is the Wine
@@ -119,6 +120,7 @@ drive() {
       @utf16) f=$(native "${w[1]}") && { printf '\xFF\xFE'; sed '1s/^\xEF\xBB\xBF//' "$f" |
         iconv -f UTF-8 -t UTF-16LE; } >"$f.u16" && mv -f "$f.u16" "$f" ;;
       @grow) truncate -s "${w[2]}M" "$(native "${w[1]}")" ;;
+      @chmod) chmod "${w[2]}" "$(native "${w[1]}")" ;;
       @remove) rm -rf "$(native "${w[1]}")" ;;
       @mkdir) mkdir -p "$(native "${w[1]}")" ;;
       @pictures) mkdir -p "$(native "${w[1]}")" && cp "$here"/../../assets/Kastrel/* "$(native "${w[1]}")" ;;

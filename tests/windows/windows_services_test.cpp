@@ -166,6 +166,7 @@ TEST_F(WindowsScriptingTest, FailuresAreTheObjectsOwn) {
     auto fso = scripting.createObject("scripting.filesystemobject");
     EXPECT_EQ(failureOf([&] { fso->getFile(path("gone.ini")); }), err::FileNotFound);
     EXPECT_EQ(failureOf([&] { fso->getFile(path("")); }), err::FileNotFound);
+    EXPECT_EQ(failureOf([&] { fso->getFile(path("gone\\MBDiagValues.ini")); }), err::PathNotFound);
 }
 
 using WindowsProfileTest = WinDir;
@@ -194,6 +195,14 @@ TEST_F(WindowsProfileTest, UnicodeFilesAndTheSizeCap) {
     utf16 += "\xE4\0\r\0\n\0"s;
     const std::string p = write("u16.ini", utf16);
     EXPECT_EQ(profile.getString("S", "Name", "", 255, p), "A\xC3\xA4");
+    // The cut after 254 units ends on a whole character: a pair that does not fit is left out.
+    std::string pair = "\xFF\xFE";
+    for (char c : "[S]\r\nName=" + std::string(253, 'a')) pair += c, pair += '\0';
+    pair += "\x3D\xD8\x00\xDE\r\0\n\0"s;  // U+1F600
+    EXPECT_EQ(profile.getString("S", "Name", "", 255, write("pair.ini", pair)),
+              std::string(253, 'a'));
+    EXPECT_EQ(profile.getString("S", "Name", "", 256, path("pair.ini")),
+              std::string(253, 'a') + "\xF0\x9F\x98\x80");
     const std::string big = write("big.ini", "[S]\r\nName=1\r\n" + std::string(2048, ';'));
     EXPECT_EQ(profile.getInt("S", "Name", -1, big), -1);
 }

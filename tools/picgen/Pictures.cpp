@@ -27,7 +27,9 @@ const QColor kHeader(36, 48, 60);
 const QColor kCard(232, 236, 240);
 const QColor kBorder(150, 161, 172);
 const QColor kCaption(44, 58, 72);
-const QColor kSubtle(96, 112, 128);
+const QColor kSubtle(80, 94, 108);  // notes: 5.6:1 on the cards, 4.8:1 on the base
+const QColor kHeaderTitle(255, 255, 255);
+const QColor kHeaderNote(168, 186, 204);
 
 QImage canvas(int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -365,9 +367,12 @@ struct Style {
     int px(double v) const { return std::max(1, static_cast<int>(std::lround(v * s))); }
 };
 
+// The smallest text drawn: the small layout's notes would otherwise be 7 to 8 pixels high.
+constexpr int kMinTextPixels = 10;
+
 QFont font(bool bold, double pixels) {
     QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(std::max(8, static_cast<int>(std::lround(pixels))));
+    f.setPixelSize(std::max(kMinTextPixels, static_cast<int>(std::lround(pixels))));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
@@ -592,11 +597,11 @@ QImage background(const Layout& l) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(l.cabinet).adjusted(-2.5, -2.5, 1.5, 1.5));
     const int tx = l.cabinet.right() + 1 + st.px(22);
-    p.setPen(Qt::white);
+    p.setPen(kHeaderTitle);
     p.setFont(font(true, 30 * st.s));
     p.drawText(QRect(tx, l.cabinet.top(), st.px(600), l.cabinet.height() / 2 + st.px(4)),
                Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Ver2 Diagnostics"));
-    p.setPen(QColor(168, 186, 204));
+    p.setPen(kHeaderNote);
     p.setFont(font(false, 16 * st.s));
     p.drawText(QRect(tx, l.cabinet.center().y() + st.px(10), st.px(600), st.px(30)),
                Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Control cabinet and industrial PC"));
@@ -626,10 +631,12 @@ QImage background(const Layout& l) {
         const char* name;
         const char* note;
     };
-    const Key keys[] = {{kField, false, "OK", "colour picture on grey"},
+    // The small layout's notes are shorter, so they keep a legible size in their columns.
+    const Key keys[] = {{kField, false, "OK", small ? "colour on grey" : "colour picture on grey"},
                         {QColor(255, 255, 0), false, "Warning", "yellow field"},
                         {QColor(255, 0, 0), false, "Fault", "red field"},
-                        {kField, true, "Not monitored", "no source, or data too old"}};
+                        {kField, true, "Not monitored",
+                         small ? "no data, or too old" : "no source, or data too old"}};
     // Keys centred in the space under the caption: a field with a small device glyph on it.
     const int sw = st.px(44);
     const int keyW = (keyCard.width() - st.px(24)) / 4;
@@ -700,7 +707,8 @@ QImage background(const Layout& l) {
                      first.left() - pcCard.left() - st.px(30), st.px(60)),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Monitored by the diagnostics service"));
-    const char* names[] = {"Fans", "Voltage", "CMOS battery", "Hard disk", "Temperature"};
+    const char* names[] = {"Fans", "Voltage", small ? "CMOS" : "CMOS battery", "Hard disk",
+                           small ? "Temp." : "Temperature"};
     p.setFont(font(true, 12.5 * st.s));
     for (int k = 0; k < 5; ++k) {
         const QRect& b = l.status[k];
@@ -767,8 +775,9 @@ QImage background(const Layout& l) {
     p.drawText(QRect(symCard.left() + st.px(18), footTop + st.px(4), symCard.width() - st.px(24),
                      footH - st.px(8)),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Newest and most severe first.\nScroll: wheel, drag, or Tab and "
-                              "the arrow keys."));
+               small ? QStringLiteral("Newest and most severe first.\nScroll: wheel, drag, keys.")
+                     : QStringLiteral("Newest and most severe first.\nScroll: wheel, drag, or Tab "
+                                      "and the arrow keys."));
 
     // Message list, down to the bottom edge, with the scroll bar's track.
     const QRect listCard = span(leftL, listTop, leftR, bottom);
@@ -807,6 +816,29 @@ QString loadFonts() {
                 .arg(QString::fromLatin1(file));
     }
     return {};
+}
+
+std::vector<TextColour> textColours() {
+    return {{"title on the header band", kHeaderTitle, kHeader},
+            {"subtitle on the header band", kHeaderNote, kHeader},
+            {"captions and names on the cards", kCaption, kCard},
+            {"legend notes on the cards", kSubtle, kCard}};
+}
+
+int smallestTextPixels() {
+    return kMinTextPixels;
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace picgen

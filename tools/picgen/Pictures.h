@@ -2,9 +2,11 @@
 // The panel's pictures, drawn with QPainter: status pictograms, message symbols, background.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 namespace picgen {
 
@@ -47,5 +49,16 @@ QImage background(const Layout& layout);
 // Registers the packaged DejaVu Sans faces by file path so text looks the same everywhere.
 // Returns an empty string on success, otherwise a one-line reason.
 QString loadFonts();
+
+// Every colour the backgrounds draw text in, with the ground it is drawn on.
+struct TextColour {
+    const char* what;
+    QColor text, ground;
+};
+std::vector<TextColour> textColours();
+// The smallest text the backgrounds draw, in pixels (the small layout's notes).
+int smallestTextPixels();
+// The contrast ratio of two colours as the web accessibility guidelines define it (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
 
 }  // namespace picgen

@@ -4,6 +4,7 @@
 //
 //   ver2-picgen BASE                      write the pictures
 //   ver2-picgen --same-picture A B        exit 0 when two pictures look the same
+//   ver2-picgen --contrast                exit 0 when the backgrounds' text is legible
 //   ver2-picgen --sheet OUT.png [--zoom N] [--width W] BASE
 //       contact sheet of BASE/Kastrel on the field colours (magnified: grey field only), the
 //       backgrounds as OUT-W.png and mock panels as OUT-W-panel.png
@@ -223,6 +224,23 @@ int sheet(const QString& out, const QString& base, int scale, const QString& onl
     return 0;
 }
 
+// The text colours against their grounds (at least 4.5:1, as small text needs) and the
+// smallest text size; exit 1 when one falls short.
+int checkContrast() {
+    int status = 0;
+    for (const picgen::TextColour& c : picgen::textColours()) {
+        const double ratio = picgen::contrastRatio(c.text, c.ground);
+        const bool ok = ratio >= 4.5;
+        std::printf("%-32s %5.2f:1 %s\n", c.what, ratio, ok ? "ok" : "below 4.5:1");
+        if (!ok) status = 1;
+    }
+    const int smallest = picgen::smallestTextPixels();
+    std::printf("%-32s %5d px %s\n", "smallest text", smallest,
+                smallest >= 10 ? "ok" : "too small");
+    if (smallest < 10) status = 1;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +257,10 @@ int main(int argc, char** argv) {
     cli.add_option("--same-picture", compare, "compare two picture files (A B)")->expected(2);
     cli.add_option("--sheet", sheetOut, "write a contact sheet PNG of the pictures in BASE");
     cli.add_option("--zoom", zoom, "contact sheet magnification")->check(CLI::Range(1, 8));
+    bool contrast = false;
+    cli.add_flag("--contrast", contrast,
+                 "check that the backgrounds' text reaches 4.5:1 against its ground and the "
+                 "smallest text 10 pixels");
     cli.add_option("--width", only, "contact sheet of one layout width only")
         ->check(CLI::IsMember({"800", "1280"}));
     try {
@@ -250,6 +272,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ver2-picgen: %s (try --help)\n", e.what());
         return 2;
     }
+    if (contrast) return checkContrast();
     if (compare.empty() && base.empty()) {
         std::fprintf(stderr, "ver2-picgen: give a base directory (try --help)\n");
         return 2;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/Hwmon.h"
+#include "monitor/sources/Chips.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,64 +16,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "monitor/sources/Attribute.h"
+#include "monitor/sources/BoundedReads.h"
+
 namespace fs = std::filesystem;
 
 namespace ver2::monitor {
 
-std::optional<std::string> readAttribute(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string s;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[256];  // an attribute is one short line
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n >= 0)
-            s.assign(buf, static_cast<std::size_t>(n));
-        else
-            st.st_mode = 0;
-    } else {
-        st.st_mode = 0;
-    }
-    close(fd);
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    s = s.substr(0, s.find('\n'));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-bool plausible(double v, Unit unit) {
-    if (!std::isfinite(v)) return false;
-    switch (unit) {
-        case Unit::Rpm:
-            return v >= 0 && v <= 100000;
-        case Unit::Volt:
-            return std::fabs(v) <= 1000;
-        case Unit::Celsius:
-            return v >= -273.15 && v <= 2000;
-        case Unit::Percent:
-            return v >= 0 && v <= 100;
-        case Unit::None:
-            break;
-    }
-    return true;
-}
-
 namespace {
-
-std::optional<double> readNumber(const std::string& p) {
-    const auto s = readAttribute(p);
-    if (!s || s->empty()) return std::nullopt;
-    char* end = nullptr;
-    const double d = std::strtod(s->c_str(), &end);
-    if (end == s->c_str()) return std::nullopt;
-    return d;
-}
-
-bool isSet(const std::string& p) {
-    return readNumber(p).value_or(0) != 0;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -88,20 +38,6 @@ bool containsAny(const std::string& text, const std::vector<std::string>& words)
     const std::string l = lower(text);
     return std::any_of(words.begin(), words.end(),
                        [&](const std::string& w) { return l.find(w) != std::string::npos; });
-}
-
-// Sensor config over chip over the item's defaults, limit by limit.
-Limits merge(const SensorRule* rule, const Limits& chip, const Limits& def) {
-    const auto pick = [](std::optional<double> Limits::*f, const SensorRule* r, const Limits& c,
-                         const Limits& d) {
-        if (r && (r->limits.*f)) return r->limits.*f;
-        return (c.*f) ? c.*f : d.*f;
-    };
-    Limits l;
-    for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove, &Limits::failAbove,
-                   &Limits::hysteresis})
-        l.*f = pick(f, rule, chip, def);
-    return l;
 }
 
 // What a libsensors subfeature means to the monitor. One table for the three kinds of
@@ -166,18 +102,50 @@ struct Subfeatures {
     bool set(Role r) const { return get(r).value_or(0) != 0; }
 };
 
+// The value of one subfeature as this pass read it (in the worker, within its deadline).
+using Values = std::map<std::pair<const sensors_chip_name*, int>, BoundedReads<double>::Result>;
+
+// How long the chips' limits read in one pass are used before they are read again.
+constexpr std::chrono::seconds kLimitsKept{60};
+
+// An alarm or fault file: "0" or "1". Opened without blocking, as the other attributes.
+std::optional<double> readFlag(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    char buf[32];
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return std::nullopt;
+    buf[n] = 0;
+    char* end = nullptr;
+    const long v = std::strtol(buf, &end, 10);
+    if (end == buf) return std::nullopt;
+    return static_cast<double>(v);
+}
+
+// Whether a subfeature is one the monitor reads.
+const std::pair<sensors_subfeature_type, Role>* roleOf(const sensors_subfeature* sf) {
+    const auto it = std::find_if(std::begin(kRoles), std::end(kRoles),
+                                 [sf](const auto& r) { return r.first == sf->type; });
+    if (it == std::end(kRoles) || it->second == Role::Beep || !(sf->flags & SENSORS_MODE_R))
+        return nullptr;
+    return it;
+}
+
 Subfeatures readSubfeatures(const sensors_chip_name* chip, const sensors_feature* feature,
-                            Unit unit) {
+                            Unit unit, const Values& values, bool& late) {
     Subfeatures s;
     int nr = 0;
     while (const sensors_subfeature* sf = sensors_get_all_subfeatures(chip, feature, &nr)) {
         const auto it = std::find_if(std::begin(kRoles), std::end(kRoles),
                                      [sf](const auto& r) { return r.first == sf->type; });
-        if (it == std::end(kRoles) || it->second == Role::Beep) continue;
-        if (it->second == Role::Input) s.hasInput = true;
-        if (!(sf->flags & SENSORS_MODE_R)) continue;
-        double v = 0;
-        if (sensors_get_value(chip, sf->number, &v) != 0) continue;
+        if (it != std::end(kRoles) && it->second == Role::Input) s.hasInput = true;
+        if (!roleOf(sf)) continue;
+        const auto read = values.find({chip, sf->number});
+        if (read == values.end()) continue;
+        if (read->second.late && it->second == Role::Input) late = true;
+        if (!read->second.value) continue;
+        const double v = *read->second.value;
         const bool flag = it->second >= Role::Alarm;
         if (flag ? !std::isfinite(v) : !plausible(v, unit)) continue;
         s.values[it->second] = v;
@@ -250,12 +218,27 @@ void onParseError(const char* err, const char* file, int line) {
 struct ChipSource::Chips {
     bool ready = false;
     struct Rule {
-        const SensorRule* rule;
+        SensorRule rule;  // a copy: a reload replaces the configuration it came from
         std::set<const sensors_chip_name*> chips;
     };
     std::vector<Rule> rules;  // the config's [sensor] sections, with the chips each matches
+    // Each feature's label, empty where it has none; libsensors opens the label file (or
+    // evaluates the configuration) on every call, and neither changes before the next init.
+    std::map<std::pair<const sensors_chip_name*, int>, std::string> labels;
+    // The limits as last read (all subfeatures of that read; only the limits are used).
+    std::map<std::pair<const sensors_chip_name*, int>, BoundedReads<double>::Result> limits;
+    std::optional<std::chrono::steady_clock::time_point> limitsRead;
     ~Chips() {
         if (ready) sensors_cleanup();
+    }
+    const std::string& labelOf(const sensors_chip_name* chip, const sensors_feature* feature) {
+        const auto key = std::make_pair(chip, feature->number);
+        if (const auto it = labels.find(key); it != labels.end()) return it->second;
+        char* raw = sensors_get_label(chip, feature);
+        std::string label = raw ? raw : "";
+        std::free(raw);
+        if (label == feature->name) label.clear();  // no label: libsensors gives the name
+        return labels[key] = std::move(label);
     }
     // The most specific section matching the sensor (a chip's full name over a pattern over
     // "*"), whatever the order in the file; among equals the first.
@@ -265,15 +248,46 @@ struct ChipSource::Chips {
         int bestScore = 0;
         for (const Rule& r : rules)
             if (r.chips.count(chip) &&
-                (equalsNoCase(r.rule->sensor, sensor) || equalsNoCase(r.rule->sensor, label)) &&
-                chipSpecificity(r.rule->chip) > bestScore)
-                best = r.rule, bestScore = chipSpecificity(r.rule->chip);
+                (equalsNoCase(r.rule.sensor, sensor) || equalsNoCase(r.rule.sensor, label)) &&
+                chipSpecificity(r.rule.chip) > bestScore)
+                best = &r.rule, bestScore = chipSpecificity(r.rule.chip);
         return best;
     }
 };
 
-ChipSource::ChipSource(const Config& config) : config_(config) {}
-ChipSource::~ChipSource() = default;
+std::unique_ptr<Source> makeChipSource(const SourceSetting& setting) {
+    return std::make_unique<ChipSource>(setting.config);
+}
+
+ChipSource::ChipSource(const Config& config) : config_(config), reads_(kSensorReadDeadline) {}
+
+ChipSource::~ChipSource() {
+    // A read still hanging in its worker uses libsensors' state: it is left in place.
+    if (chips_ && reads_.anyStuck()) chips_->ready = false;
+}
+
+std::chrono::milliseconds ChipSource::deadline() const {
+    return reads_.limit();  // for each read that hangs for the first time; 0 for the others
+}
+
+std::string ChipSource::found() const {
+    const auto join = [](const std::vector<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+        return s;
+    };
+    std::string line =
+        "sensor chips: " + (found_.empty() ? std::string("none found") : join(found_));
+    // Read and shown as ok, but nothing checks them: the operator may want to set limits.
+    if (!unlimited_.empty()) line += "; voltages without limits: " + join(unlimited_);
+    return line;
+}
+
+void ChipSource::reconfigure() {
+    // The [sensor] sections and the sensors configuration (maybe another file) are taken
+    // anew: libsensors starts again at the next pass.
+    reinit_ = true;
+}
 
 std::vector<std::string> ChipSource::takeErrors() {
     std::vector<std::string> e;
@@ -362,7 +376,7 @@ void ChipSource::init() {
     chips->ready = true;
     for (const SensorRule& rule : config_.sensors) {
         if (rule.chip == "*") {  // every chip (libsensors parses no bare "*")
-            Chips::Rule r{&rule, {}};
+            Chips::Rule r{rule, {}};
             int nr = 0;
             while (const sensors_chip_name* c = sensors_get_detected_chips(nullptr, &nr))
                 r.chips.insert(c);
@@ -382,7 +396,7 @@ void ChipSource::init() {
             if (reported_.insert(e).second) errors_.push_back(e);
             continue;
         }
-        Chips::Rule r{&rule, {}};
+        Chips::Rule r{rule, {}};
         int nr = 0;
         while (const sensors_chip_name* c = sensors_get_detected_chips(&pattern, &nr))
             r.chips.insert(c);
@@ -392,9 +406,15 @@ void ChipSource::init() {
     chips_ = std::move(chips);
 }
 
-void ChipSource::collect(Snapshot& out) {
-    if (rescanNeeded()) init();
+void ChipSource::collect(Snapshot& out, Clock::time_point) {
+    // While a read that missed its deadline still hangs, libsensors' state stays as it is:
+    // that read uses it. A new chip list or configuration is taken once it has returned.
+    if (!reads_.anyStuck()) {
+        const bool changed = rescanNeeded();
+        if (changed || reinit_) init(), reinit_ = false;
+    }
     found_.clear();
+    unlimited_.clear();
     std::map<std::string, std::string> present;  // chip id -> prefix
     std::map<std::string, std::set<int>> fed;
     std::set<int> fedNow;
@@ -413,6 +433,64 @@ void ChipSource::collect(Snapshot& out) {
         return std::strcmp(a.chip->path, b.chip->path) < 0;  // hwmon0 before hwmon1
     });
 
+    // Every value of this pass in one batch for the worker: a read that hangs costs the pass
+    // its deadline once and is then skipped until it returns, and the others are read.
+    std::vector<BoundedReads<double>::Job> jobs;
+    std::vector<std::pair<const sensors_chip_name*, int>> keys;
+    Values values;
+    const bool limitsFresh = chips_->limitsRead && Clock::now() - *chips_->limitsRead < kLimitsKept;
+    for (const Found& f : chips) {
+        int fnr = 0;
+        while (const sensors_feature* feature = sensors_get_features(f.chip, &fnr)) {
+            if (feature->type != SENSORS_FEATURE_FAN && feature->type != SENSORS_FEATURE_IN &&
+                feature->type != SENSORS_FEATURE_TEMP)
+                continue;
+            const std::string& label = chips_->labelOf(f.chip, feature);
+            const SensorRule* rule = chips_->ruleFor(f.chip, feature->name, label);
+            if ((rule && rule->ignore) || config_.ignored(feature->name, label)) continue;
+            int nr = 0;
+            while (const sensors_subfeature* sf =
+                       sensors_get_all_subfeatures(f.chip, feature, &nr)) {
+                const auto role = roleOf(sf);
+                if (!role) continue;
+                const sensors_chip_name* chip = f.chip;
+                const int number = sf->number;
+                const bool limit = role->second != Role::Input && role->second < Role::Alarm;
+                if (limit && limitsFresh) {
+                    if (const auto it = chips_->limits.find({chip, number});
+                        it != chips_->limits.end())
+                        values[{chip, number}] = it->second;
+                    continue;
+                }
+                std::string path = std::string(chip->path) + "/" + sf->name;
+                if (!(sf->flags & SENSORS_COMPUTE_MAPPING)) {
+                    // An alarm or fault flag: no `compute` line applies to it and libsensors
+                    // does not scale it, so the file is read directly (without stdio).
+                    jobs.push_back({path, [path]() { return readFlag(path); }});
+                } else {
+                    jobs.push_back({std::move(path), [chip, number]() -> std::optional<double> {
+                                        double v = 0;
+                                        if (sensors_get_value(chip, number, &v) != 0) return {};
+                                        return v;
+                                    }});
+                }
+                keys.emplace_back(chip, number);
+            }
+        }
+    }
+    const auto results = reads_.run(std::move(jobs));
+    for (std::size_t i = 0; i < keys.size(); ++i) values[keys[i]] = results[i];
+    if (!limitsFresh) {
+        // The chip's limits change only when someone sets them (`sensors -s`): read with the
+        // values once a minute, and kept in between.
+        chips_->limitsRead = Clock::now();
+        for (const auto& [key, result] : values)
+            if (!result.late) chips_->limits[key] = result;
+    }
+    // With several chips a message names the chip its sensor is on.
+    std::map<std::string, int> prefixes;
+    for (const Found& f : chips) ++prefixes[f.chip->prefix];
+
     for (const Found& f : chips) {
         const auto same = std::count_if(chips.begin(), chips.end(),
                                         [&f](const Found& o) { return o.name == f.name; });
@@ -430,30 +508,28 @@ void ChipSource::collect(Snapshot& out) {
                 feature->type != SENSORS_FEATURE_TEMP)
                 continue;
             const std::string sensor = feature->name;
-            char* rawLabel = sensors_get_label(f.chip, feature);
-            std::string label = rawLabel ? rawLabel : sensor;
-            std::free(rawLabel);
-            if (label == sensor) label.clear();  // no label: libsensors gives the feature name
+            const std::string& label = chips_->labelOf(f.chip, feature);
             const SensorRule* rule = chips_->ruleFor(f.chip, sensor, label);
             if ((rule && rule->ignore) || config_.ignored(sensor, label)) continue;
             const std::string number = sensor.substr(sensor.find_first_of("0123456789"));
 
             Reading r;
             r.id = id + "/" + sensor;
+            bool late = false;
             ChipLimits chip;
             Subfeatures s;
             int alarmLevel = kFailure;
             if (feature->type == SENSORS_FEATURE_FAN) {
                 r.item = Item::Fans, r.unit = Unit::Rpm;
                 r.name = label.empty() ? "Fan " + number : label;
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = rangeLimits(s, false);
             } else if (feature->type == SENSORS_FEATURE_IN) {
                 const bool battery = containsAny(label, config_.cmosLabels);
                 r.item = battery ? Item::CmosBattery : Item::Voltage;
                 r.unit = Unit::Volt;
                 r.name = battery ? "CMOS battery" : "Voltage " + (label.empty() ? number : label);
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = rangeLimits(s, true);
                 if (battery) chip.limits.failAbove.reset();
             } else {
@@ -462,15 +538,23 @@ void ChipSource::collect(Snapshot& out) {
                 r.unit = Unit::Celsius;
                 r.name = (label.empty() ? (disk ? "Disk " : "Sensor ") + number : label) +
                          " temperature";
-                s = readSubfeatures(f.chip, feature, r.unit);
+                s = readSubfeatures(f.chip, feature, r.unit, values, late);
                 chip = tempLimits(s);
                 alarmLevel = kWarning;
             }
             if (!s.hasInput) continue;
+            if (chips.size() > 1)
+                r.name += " (" + (prefixes[f.chip->prefix] > 1 ? f.name : f.chip->prefix) + ")";
             if (rule && rule->label) r.name = *rule->label;
-            r.limits = merge(rule, chip.limits, config_.defaults[int(r.item)]);
+            r.limits = mergedLimits(rule, chip.limits, config_.defaults[int(r.item)]);
+            if (r.item == Item::Voltage && !r.limits.failBelow && !r.limits.failAbove &&
+                !r.limits.warnBelow && !r.limits.warnAbove)
+                unlimited_.push_back(r.name);
             r.value = s.get(Role::Input);
             r.unreadable = !r.value;
+            if (late)
+                r.unreadableText = "could not be read (no answer within " +
+                                   std::to_string(reads_.limit().count()) + " ms)";
 
             if (s.set(Role::Fault)) {
                 r.flagLevel = kFailure, r.flagText = "sensor fault";
@@ -521,52 +605,6 @@ void ChipSource::collect(Snapshot& out) {
     }
     known_ = std::move(known);
     for (auto& [id, items] : fed) fed_[id] = std::move(items);
-}
-
-void SysfsSource::collect(Snapshot& out) {
-    std::set<std::string> present;
-    std::error_code ec;
-    std::vector<std::string> entries;
-    for (const auto& e : fs::directory_iterator(fs::path(root_) / "class" / "power_supply", ec))
-        entries.push_back(e.path().string());
-    std::sort(entries.begin(), entries.end());
-    found_.clear();
-    for (const std::string& e : entries) powerSupply(e, out, present);
-    found_.assign(present.begin(), present.end());
-    seen_.insert(present.begin(), present.end());
-    for (const std::string& s : seen_)
-        if (!present.count(s))
-            out.notices.push_back({kSymInfo, "gone " + s, s + " is no longer found"});
-}
-
-void SysfsSource::powerSupply(const std::string& entryName, Snapshot& out,
-                              std::set<std::string>& present) {
-    const fs::path dir(entryName);
-    const std::string type = readAttribute(dir / "type").value_or("");
-    if (type != "UPS" && type != "Battery") return;  // mains adapters and USB ports
-    // A battery of a wireless mouse or keyboard ("Device"), not one that powers the machine.
-    if (readAttribute(dir / "scope").value_or("") == "Device") return;
-    std::error_code ec;
-    if (fs::exists(dir / "present", ec) && !isSet(dir / "present")) return;
-    const std::string name = dir.filename().string();
-    const auto status = readAttribute(dir / "status");
-    auto capacity = readNumber(dir / "capacity");
-    const bool hasCapacity = fs::exists(fs::symlink_status(dir / "capacity", ec));
-    if (capacity && !plausible(*capacity, Unit::Percent)) capacity.reset();
-    if (!status && !hasCapacity) return;
-    present.insert((type == "UPS" ? "UPS " : "Battery ") + name);
-
-    const SensorRule* rule = config_.ruleFor("power_supply", "power_supply", name, "");
-    if (rule && rule->ignore) return;
-    Reading r;
-    r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
-    r.id = "power_supply/" + name;
-    r.name = rule && rule->label ? *rule->label : type == "UPS" ? "UPS" : "Battery " + name;
-    r.value = capacity;
-    r.unreadable = hasCapacity && !capacity;
-    r.limits = merge(rule, {}, config_.defaults[int(Item::Ups)]);
-    if (status == "Discharging") r.flagLevel = kWarning, r.flagText = "on battery";
-    out.readings.push_back(std::move(r));
 }
 
 }  // namespace ver2::monitor

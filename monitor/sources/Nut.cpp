@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/Nut.h"
+#include "monitor/sources/Nut.h"
 
 #include <signal.h>
 #include <sys/time.h>
 #include <upsclient.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <sstream>
 
-#include "monitor/Hwmon.h"
+#include "monitor/sources/Attribute.h"
 
 namespace ver2::monitor {
 namespace {
@@ -66,6 +68,21 @@ class NoSigpipe {
     sigset_t old_;
 };
 
+// What went wrong on the socket, in the words an operator looks for; the timeout itself is said
+// by the caller ("no answer ... within N s").
+std::string trouble(UPSCONN_t& conn) {
+    const int err = upscli_upserror(&conn);
+    if (err == UPSCLI_ERR_CONNFAILURE && conn.syserrno == ECONNREFUSED)
+        return "connection refused: upsd is not running there";
+    if (err == UPSCLI_ERR_CONNFAILURE &&
+        (conn.syserrno == ETIMEDOUT || conn.syserrno == EINPROGRESS || conn.syserrno == 0))
+        return "no answer";
+    if (err == UPSCLI_ERR_SRVDISC || (err == UPSCLI_ERR_RECVFAILURE && conn.syserrno == 0))
+        return "upsd closed the connection";
+    if (err == UPSCLI_ERR_NOSUCHHOST) return "no such host";
+    return upscli_strerror(&conn);
+}
+
 time_t secondsLeft(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -93,16 +110,14 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
     if (const auto charge = vars.find("battery.charge"); charge != vars.end()) {
         char* end = nullptr;
         const double v = std::strtod(charge->second.c_str(), &end);
-        if (end != charge->second.c_str() && plausible(v, Unit::Percent))
+        if (end != charge->second.c_str() && plausible(v, Unit::Percent)) {
             r.value = v;
-        else
+        } else {
             r.unreadable = true;
+            r.unreadableText = "battery.charge '" + echoed(charge->second) + "' is no charge";
+        }
     }
-    r.limits = config.defaults[int(Item::Ups)];
-    if (rule)
-        for (auto f : {&Limits::warnBelow, &Limits::failBelow, &Limits::warnAbove,
-                       &Limits::failAbove, &Limits::hysteresis})
-            if (rule->limits.*f) r.limits.*f = rule->limits.*f;
+    r.limits = mergedLimits(rule, {}, config.defaults[int(Item::Ups)]);
 
     // Most severe first: the texts are joined in this order.
     std::string alarm = "alarm";
@@ -123,10 +138,26 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
         r.value.reset(), r.unreadable = false;
         return r;
     }
-    for (const auto& s : kStates) {
-        if (!has(s.flag)) continue;
-        r.flagLevel = std::max(r.flagLevel, s.level);
-        r.flagText += (r.flagText.empty() ? "" : ", ") + s.text;
+    const auto flag = [&r](int level, const std::string& text) {
+        r.flagLevel = std::max(r.flagLevel, level);
+        r.flagText += (r.flagText.empty() ? "" : ", ") + text;
+    };
+    for (const auto& s : kStates)
+        if (has(s.flag)) flag(s.level, s.text);
+    // Only a state known to be fine is fine: an empty status, one that is neither on line nor
+    // on battery, and a word this service does not know are warnings that name the status.
+    static const std::set<std::string> kKnown = {
+        "OL",  "OB",   "LB",   "HB",    "RB",  "CHRG",  "DISCHRG", "BYPASS", "CAL",
+        "OFF", "OVER", "TRIM", "BOOST", "FSD", "ALARM", "TEST",    "ECO"};
+    const std::string shown = echoed(status->second);
+    if (set.empty()) {
+        flag(kWarning, "empty status");
+    } else {
+        for (const std::string& w : set)
+            if (!kKnown.count(w))
+                flag(kWarning, "unknown status " + echoed(w) + " (" + shown + ")");
+        if (!has("OL") && !has("OB") && !has("OFF") && !has("FSD"))
+            flag(kWarning, "status " + shown + " is neither on line nor on battery");
     }
     if (has("RB"))
         notices.push_back(
@@ -139,22 +170,46 @@ struct NutSource::Connection {
     ~Connection() { upscli_disconnect(&conn); }
 };
 
-NutSource::NutSource(const Config& config) : config_(config) {
-    host_ = "localhost";
-    if (!config_.nut.empty()) {
-        char *ups = nullptr, *host = nullptr;
-        uint16_t port = 3493;
-        explicitUps_ = true;
-        if (upscli_splitname(config_.nut.c_str(), &ups, &host, &port) == 0) {
-            ups_ = ups ? ups : "";
-            host_ = host ? host : "localhost";
-            port_ = port;
-        } else {
-            ups_ = config_.nut;
-        }
-        std::free(ups);
-        std::free(host);
+std::unique_ptr<Source> makeNutSource(const SourceSetting& setting) {
+    return std::make_unique<NutSource>(setting.config);
+}
+
+NutSource::NutSource(const Config& config, uint16_t localPort, std::chrono::seconds probeEvery)
+    : config_(config), localPort_(localPort), probeEvery_(probeEvery) {
+    configure();
+}
+
+void NutSource::configure() {
+    host_ = "localhost", ups_.clear(), port_ = localPort_, explicitUps_ = false;
+    if (config_.nut.empty()) return;
+    char *ups = nullptr, *host = nullptr;
+    uint16_t port = 3493;
+    explicitUps_ = true;
+    if (upscli_splitname(config_.nut.c_str(), &ups, &host, &port) == 0) {
+        ups_ = ups ? ups : "";
+        host_ = host ? host : "localhost";
+        port_ = port;
+    } else {
+        ups_ = config_.nut;
     }
+    std::free(ups);
+    std::free(host);
+}
+
+void NutSource::reconfigure() {
+    const std::string host = host_, ups = ups_;
+    const uint16_t port = port_;
+    configure();
+    probed_.reset();
+    if (host != host_ || port != port_ || (explicitUps_ && ups != ups_)) {
+        NoSigpipe guard;
+        conn_.reset();
+        seen_.clear();  // another UPS: the old one is not "lost"
+    }
+}
+
+std::chrono::milliseconds NutSource::deadline() const {
+    return std::chrono::seconds(config_.toolTimeout);
 }
 
 NutSource::~NutSource() {
@@ -175,7 +230,7 @@ bool NutSource::connect(Clock::time_point deadline, std::string& why) {
                static_cast<suseconds_t>(left.count() % 1000000)};
     if (left.count() <= 0) tv = {0, 100000};
     if (upscli_tryconnect(&c->conn, host_.c_str(), port_, 0, &tv) != 0) {
-        why = upscli_strerror(&c->conn);
+        why = Clock::now() >= deadline ? "no answer" : trouble(c->conn);
         return false;
     }
     conn_ = std::move(c);
@@ -199,7 +254,7 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
                      Clock::time_point deadline, std::string& why) {
     const std::string out = request + "\n";
     if (upscli_sendline_timeout(&conn_->conn, out.c_str(), out.size(), secondsLeft(deadline)) < 0) {
-        why = upscli_strerror(&conn_->conn);
+        why = Clock::now() >= deadline ? "no answer" : trouble(conn_->conn);
         return false;
     }
     for (;;) {
@@ -209,9 +264,10 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
         }
         char buf[UPSCLI_NETBUF_LEN];
         if (upscli_readline_timeout(&conn_->conn, buf, sizeof buf, secondsLeft(deadline)) < 0) {
-            why = upscli_upserror(&conn_->conn) == UPSCLI_ERR_DATASTALE
-                      ? "DATA-STALE"
-                      : std::string(upscli_strerror(&conn_->conn));
+            // A read that timed out is reported by libupsclient as a disconnection.
+            why = upscli_upserror(&conn_->conn) == UPSCLI_ERR_DATASTALE ? "DATA-STALE"
+                  : Clock::now() >= deadline                            ? "no answer"
+                                                                        : trouble(conn_->conn);
             return false;
         }
         std::string line(buf);
@@ -226,7 +282,9 @@ bool NutSource::list(const std::string& request, std::vector<std::string>& lines
     }
 }
 
-void NutSource::collect(Snapshot& out) {
+void NutSource::collect(Snapshot& out, Clock::time_point) {
+    if (!explicitUps_ && seen_.empty() && probed_ && Clock::now() - *probed_ < probeEvery_)
+        return;  // no local upsd a moment ago: no UPS, as then
     NoSigpipe guard;
     const auto deadline = Clock::now() + std::chrono::seconds(config_.toolTimeout);
     const std::string where = host_ + ":" + std::to_string(port_);
@@ -247,12 +305,15 @@ void NutSource::collect(Snapshot& out) {
         if (fresh || Clock::now() >= deadline) break;
     }
 
-    const std::string name = (ups_.empty() ? std::string("UPS") : ups_) + "@" + where;
-    if (!answered && !explicitUps_) {  // no local upsd: no UPS, not an error
+    const std::string ups = !ups_.empty() ? ups_ : !seen_.empty() ? seen_ : "UPS";
+    const std::string name = ups + "@" + where;
+    if (!answered && !explicitUps_ && seen_.empty()) {  // no local upsd: no UPS, not an error
+        probed_ = Clock::now();
         present_ = false;
         found_ = "no upsd at " + where + " (" + why + ")";
         return;
     }
+    probed_.reset();
     present_ = true;
     found_ = answered ? name : name + ", which does not answer (" + why + ")";
     if (ok) {
@@ -261,20 +322,24 @@ void NutSource::collect(Snapshot& out) {
             if (const auto w = words(l); w.size() >= 4 && w[0] == "VAR") vars[w[2]] = w[3];
         if (auto r = upsReading(vars, ups_, config_, out.notices)) {
             out.readings.push_back(std::move(*r));
+            seen_ = ups_;
             return;
         }
         why = "no ups.status";
     }
-    const SensorRule* rule = config_.ruleFor("nut", "nut", ups_, "");
+    const SensorRule* rule = config_.ruleFor("nut", "nut", ups, "");
     Reading r;
     r.item = Item::Ups, r.unit = Unit::Percent, r.charge = true;
-    r.id = "nut/" + ups_;
+    r.id = "nut/" + ups;
     r.name = rule && rule->label ? *rule->label : "UPS";
     r.flagLevel = kWarning;
     if (why == "DATA-STALE" || why == "DRIVER-NOT-CONNECTED")  // the driver hangs or is gone
         r.flagText = "gives no current data";
     else if (why == "UNKNOWN-UPS")
         r.flagText = "unknown to upsd at " + where;
+    else if (why == "no answer")
+        r.flagText = "no answer from upsd at " + where + " within " +
+                     std::to_string(config_.toolTimeout) + " s";
     else
         r.flagText = "no answer from upsd at " + where + " (" + why + ")";
     out.readings.push_back(std::move(r));
