@@ -106,7 +106,7 @@ apt_get() {
   in_root apt-get -q -y -o DPkg::Lock::Timeout=600 "$@" >>"$apt_log" 2>&1 ||
     { tail -n 30 "$apt_log"; fail "apt-get $*"; }
 }
-names="ver2 libver2-widget2 libver2-widget-dev ver2-designer-plugin"
+names=$(for deb in "$root"/tmp/debs/old/*.deb; do dpkg-deb -f "$deb" Package; done)
 wants=/etc/systemd/system/multi-user.target.wants/ver2-monitor.service
 timer=/etc/systemd/system/timers.target.wants/ver2-smart.timer
 
