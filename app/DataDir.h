@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Where the programs find the project's data without being told: the installed data directory
 // beside the program (../share/ver2 of an installation, wherever its prefix is), else the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // `ver2 demo`: the monitoring service and the panel together. The service writes the values
 // file from the machine's own sensors (or, without any, cycles through its simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The whole state of a headless panel as JSON: the control's fields, the layout variables and
 // every element, plus the boxes drawn and writes counted since the previous dump.

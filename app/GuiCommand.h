@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // `ver2 gui`: a host window around the panel. It sets Verzeichnis, BildInit and BildShow, then
 // Temp and DatenLesen every interval, as an operator application does.

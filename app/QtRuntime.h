@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What a Qt application of the `ver2` program needs from its process, so that standard error
 // carries only lines a user can act on:

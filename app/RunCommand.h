@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // `ver2 run`: drives one headless panel from a script, one command per line, and prints JSON
 // Lines (results, reports, errors, dumps).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // `ver2 show`: what the operator would see. Sets up one headless panel as a host does
 // (Verzeichnis, BildInit, BildShow, Temp, DatenLesen) and prints the screen as text, or the

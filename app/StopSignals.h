@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SIGTERM (what systemd and `kill` send) and SIGINT (Ctrl+C) as a request to stop: once
 // installed, either signal is only noted, and wakes a descriptor an event loop can watch, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ver2 program: a scriptable host and the operator's views of the diagnostics panel. Each
 // command declares its options in its own file (RunCommand.cpp, GuiCommandLine.cpp,
 // DemoCommandLine.cpp, ShowCommand.cpp); main() only parses the line and dispatches.

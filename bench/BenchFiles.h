@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The files the benchmarks work on, made here in a scratch directory: values files of a given
 // number of messages, a small host installation with its pictures, and a way to mark a file as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Times a subject and its reference side by side in one benchmark: each iteration runs both,
 // in alternating order, and the CPU time of this thread (user and system) is summed per side;

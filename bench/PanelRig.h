@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A headless panel set up as a host sets it up, for the benchmarks. The profile calls, picture
 // loads, text files opened and reports shown are counted on their way through the platform by

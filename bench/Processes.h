@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Programs measured from outside: started with posix_spawn, watched through /proc, stopped by
 // their process id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Sizes of the rows that run whole programs, from ver2-bench's own options (the smoke test
 // asks for the smallest):

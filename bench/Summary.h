@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Collects the figures of a run and prints each one next to its reference from the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Counts the file system calls this thread makes through the C library while a scope is open:
 // the bench binary defines stat, fstat, lstat, open, openat, access, read, opendir and close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A private X server for the window rows, and the first frame of a window seen from outside.
 #include <chrono>

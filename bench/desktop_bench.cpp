@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator's PC, measured from outside with real windows on a private X server (Xvfb):
 // resident memory and the time from start to the first and to the final frame (the last one
 // whose content still changed) of each Qt host, beside the smallest program of its own toolkit

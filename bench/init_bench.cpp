@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The initialisation in both layouts against loading its four message symbols alone. Every
 // pass starts from a fresh panel and backend, as a host's one initialisation does; making and
 // destroying them is not timed.

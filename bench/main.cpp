@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2-bench: the panel's costs next to their references from the same run, then the ratios.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Peak memory of `ver2 show` on a values file of 1000 messages, against the same run on an
 // empty values file: the maximum resident set of each run as GNU time reports it.
 #include <benchmark/benchmark.h>

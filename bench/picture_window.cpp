@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference for the window rows of ver2-bench: the smallest Qt Widgets program that shows
 // one picture in a window. ver2-bench-picture PICTURE
 #include <QApplication>

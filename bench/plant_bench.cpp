@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitoring service on the operator's PC, measured from outside: its CPU share and
 // resident memory at its default interval, and the time from a sensor crossing its limit to
 // the panel showing the item red, with a host that refreshes every second. The real

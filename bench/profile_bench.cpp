@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One lookup in a values file of 1000 messages that changed before the call: the panel's
 // reader against QSettings on the same file, like with like. Before each lookup (of either)
 // the file gets a new modification time, so that our reader, which keeps its parse while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Qt panel: a refresh that changes one status followed by an event-loop pass, against a
 // refresh that changes nothing followed by the same pass. The paint events of every widget
 // below the panel are counted: only the changed picture box may repaint.

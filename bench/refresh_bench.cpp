@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The refresh against its references: one stat of the values file when nothing changed, and
 // one parse of the file when it was written.
 #include <benchmark/benchmark.h>

@@ -1,11 +1,16 @@
+# SPDX-License-Identifier: Apache-2.0
 # What an installation holds (GNUInstallDirs under CMAKE_INSTALL_PREFIX):
 #   bin/ver2, bin/ver2-monitor                    the programs
 #   share/ver2/Kastrel/                           the picture set (the programs' default base)
 #   share/ver2/examples/                          the sample installation `ver2 demo` shows
+#                                                 and its values file (the Designer preview)
+#   share/man/man1/ver2.1.gz, man8/ver2-monitor.8.gz  the manual pages
 #   share/doc/ver2/                               README and the documents
-#   <sysconfdir>/ver2/ver2-monitor.ini            the monitor's configuration
-#   <systemd unit dir>/ver2-monitor.service       the unit, naming the installed monitor
-#   <systemd unit dir>/ver2-smart.service, .timer the SMART helper's unit and timer
+#   /etc/ver2/ver2-monitor.ini                    the monitor's configuration (PREFIX/etc/ver2
+#                                                 under a prefix other than /usr)
+#   /lib/systemd/system/ver2-monitor.service      the unit, naming the installed monitor
+#   /lib/systemd/system/ver2-smart.service, .timer the SMART helper's unit and timer (both
+#                                                 PREFIX/lib/systemd/system under another prefix)
 #   libexec/ver2/ver2-smart                       the SMART helper they run
 #   lib/<multiarch>/libver2-widget.so.<major>     the widget library, its header
 #   include/ver2/Ver2Widget.h                     under include/, the CMake package Ver2 and
@@ -27,6 +32,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/Kastrel DESTINATION ${CMAKE_INSTA
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
 # The sample installation; its picture set is the installed one.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/drive-c ${PROJECT_SOURCE_DIR}/examples/install
+        ${PROJECT_SOURCE_DIR}/examples/values
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ver2/examples COMPONENT ${VER2_PROGRAMS_COMPONENT}
         PATTERN Kastrel EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/README.md ${PROJECT_SOURCE_DIR}/examples/first-look.ver2
@@ -38,41 +44,49 @@ install(FILES ${PROJECT_BINARY_DIR}/install-links/Kastrel
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ver2/examples/install
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
+# The manual pages, compressed as Debian keeps them (without name and time stamp).
+foreach(page ver2.1 ver2-monitor.8)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+  execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/man/man${section}/${page}
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/man/${page}.gz RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip of the manual page ${page} failed")
+  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT ${VER2_PROGRAMS_COMPONENT})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/man1/ver2.1
+             ${PROJECT_SOURCE_DIR}/docs/man/man8/ver2-monitor.8)
+
 file(GLOB VER2_DOCS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VER2_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
-# Under the prefix /usr the configuration goes to /etc and the unit where Debian keeps system
-# units; under any other prefix both stay inside it (relative, so `--prefix` moves them too).
+# The configuration and the units: under the prefix /usr in /etc/ver2 and where Debian keeps
+# system units, under any other prefix inside it. `cmake --install --prefix DIR` may name another
+# prefix than the configured one, so the destinations and the units' program paths are settled
+# when the installation runs (cmake/Ver2InstallSystem.cmake.in). VER2_CONFIG_DIR and
+# VER2_SYSTEMD_UNIT_DIR tell the tests where an installation to the configured prefix puts them.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(VER2_CONFIG_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ver2)
+  set(VER2_CONFIG_DIR /etc/ver2)
   set(VER2_DEFAULT_UNIT_DIR /lib/systemd/system)
 else()
   set(VER2_CONFIG_DIR ${CMAKE_INSTALL_SYSCONFDIR}/ver2)
   set(VER2_DEFAULT_UNIT_DIR lib/systemd/system)
 endif()
-# -DVER2_SYSTEMD_UNIT_DIR=DIR puts the unit elsewhere.
+# -DVER2_SYSTEMD_UNIT_DIR=DIR puts the units elsewhere.
+set(VER2_SYSTEMD_UNIT_DIR_GIVEN "${VER2_SYSTEMD_UNIT_DIR}")
 if(NOT VER2_SYSTEMD_UNIT_DIR)
   set(VER2_SYSTEMD_UNIT_DIR ${VER2_DEFAULT_UNIT_DIR})
 endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Ver2InstallSystem.cmake.in
+               ${PROJECT_BINARY_DIR}/Ver2InstallSystem.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/Ver2InstallSystem.cmake COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
-install(FILES ${PROJECT_SOURCE_DIR}/monitor/ver2-monitor.ini DESTINATION ${VER2_CONFIG_DIR}
-        COMPONENT ${VER2_PROGRAMS_COMPONENT})
-
-# The unit names the monitor where this installation puts it.
-set(VER2_MONITOR_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/ver2-monitor)
-configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-monitor.service.in
-               ${PROJECT_BINARY_DIR}/ver2-monitor.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/ver2-monitor.service DESTINATION ${VER2_SYSTEMD_UNIT_DIR}
-        COMPONENT ${VER2_PROGRAMS_COMPONENT})
-# The SMART helper (the only part with disk access) and its unit and timer.
+# The SMART helper (the only part with disk access) that its unit and timer run.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/monitor/ver2-smart DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ver2
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
-set(VER2_SMART_PROGRAM ${CMAKE_INSTALL_FULL_LIBEXECDIR}/ver2/ver2-smart)
-configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-smart.service.in
-               ${PROJECT_BINARY_DIR}/ver2-smart.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/ver2-smart.service ${PROJECT_SOURCE_DIR}/monitor/ver2-smart.timer
-        DESTINATION ${VER2_SYSTEMD_UNIT_DIR} COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
 # The QML module Ver2 where Qt looks for QML modules (Debian: /usr/lib/<arch>/qt6/qml), with
 # the plugin, its qmldir and the type information for tooling.

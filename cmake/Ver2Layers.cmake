@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Include roots per layer. Every library target sees the headers of its own directory and of
 # the targets it links, nothing else: a root under the build tree holds a link to the
 # directory, spelled as the sources include it ("panel/Ver2.h"), so an include that runs

@@ -1,15 +1,24 @@
+# SPDX-License-Identifier: Apache-2.0
 # Debian packages through CPack: `cpack -G DEB` in the build directory (configured with the
 # default prefix /usr) writes one package per component:
-#   ver2                  the programs, the picture set, the sample installation, the unit and
-#                         /etc/ver2/ver2-monitor.ini (a conffile)
+#   ver2                  the programs, the picture set, the sample installation, the units
+#                         (enabled and started on installation by its maintainer scripts), the
+#                         manual pages and /etc/ver2/ver2-monitor.ini (a conffile)
 #   libver2-widget2       the widget library libver2-widget.so.2
 #   libver2-widget-dev    header, the CMake package Ver2, ver2-widget.pc, the .so link
 #   ver2-designer-plugin  the Qt Designer plugin
 #   qml6-module-ver2      the QML module Ver2 (Ver2Panel) for Qt Quick hosts
 # Dependencies come from the binaries (dpkg-shlibdeps); each package carries the copyright
-# file and the Debian changelog in /usr/share/doc/<package>/.
+# file and the Debian changelog in /usr/share/doc/<package>/. The files get Debian's modes and
+# the binaries are stripped as dh_fixperms and dh_strip do (.comment and .note too,
+# cmake/DebFixup.cmake); the library's package calls no ldconfig, its trigger does that
+# (cmake/DebNoLdconfig.cmake). Lintian's warnings that remain are listed with their reasons in
+# packaging/debian/lintian-expected.
 set(VER2_DEB_REVISION 1)
-set(VER2_DEB_MAINTAINER "Ver2 Developers <ver2@example.org>")
+# The Maintainer field of every package and the Debian changelog's signature line.
+set(VER2_MAINTAINER "Ver2 maintainers <maintainers@ver2.invalid>" CACHE STRING
+    "Maintainer of the Debian packages: \"Name <address>\"")
+set(VER2_DEB_MAINTAINER ${VER2_MAINTAINER})
 
 set(VER2_DEB_PACKAGES ver2)
 set(VER2_DEB_COMPONENTS ${VER2_PROGRAMS_COMPONENT})
@@ -29,7 +38,8 @@ endif()
 # copyright and changelog.Debian.gz (compressed without name and time stamp) per package.
 set(VER2_DEB_DOC ${PROJECT_BINARY_DIR}/deb-doc)
 file(MAKE_DIRECTORY ${VER2_DEB_DOC})
-execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${VER2_DEB_DOC}/changelog @ONLY)
+execute_process(COMMAND gzip -9nc ${VER2_DEB_DOC}/changelog
                 OUTPUT_FILE ${VER2_DEB_DOC}/changelog.Debian.gz RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "gzip of the Debian changelog failed")
@@ -46,7 +56,11 @@ set(CPACK_PACKAGE_VENDOR "The Ver2 Developers")
 set(CPACK_PACKAGE_CONTACT ${VER2_DEB_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+# Modes and stripping before packaging by cmake/DebFixup.cmake, as dh_fixperms and dh_strip.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebFixup.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebNoLdconfig.cmake)
+set(CPACK_VER2_LIBRARY_PACKAGE libver2-widget${PROJECT_VERSION_MAJOR})
 set(CPACK_COMPONENTS_ALL ${VER2_DEB_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -63,11 +77,24 @@ set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "diagnostics panel and monitoring servi
  Ver2 shows the health of the PC it runs on (cabinet, fans, voltages, CMOS
  battery, hard disk, temperature, UPS) with a list of diagnostic messages.
  This package holds the ver2 program (demo, gui, show and run commands), the
- monitoring service ver2-monitor with its systemd unit and configuration, the
+ monitoring service ver2-monitor with its systemd units and configuration, the
  panel's picture set and a sample installation.")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/conffiles.in
                ${PROJECT_BINARY_DIR}/deb-control/ver2/conffiles @ONLY)
+# The maintainer scripts start, restart, stop, mask and purge the units through
+# deb-systemd-helper and deb-systemd-invoke (init-system-helpers, essential).
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb-control/ver2/conffiles)
+foreach(script postinst prerm postrm)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/ver2.${script}
+                 ${PROJECT_BINARY_DIR}/deb-control/ver2/${script} COPYONLY)
+  list(APPEND CPACK_DEBIAN_PROGRAMS_PACKAGE_CONTROL_EXTRA
+       ${PROJECT_BINARY_DIR}/deb-control/ver2/${script})
+endforeach()
+# What the binaries need comes from dpkg-shlibdeps. What helps: smartctl for the disks' health
+# (ver2-smart), lm-sensors to detect and label the sensor chips. What may be wanted: a local
+# UPS through Network UPS Tools, and the node exporter whose text-file collector takes ver2.prom.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "smartmontools, lm-sensors")
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "nut-server, prometheus-node-exporter")
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libver2-widget${PROJECT_VERSION_MAJOR})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Windows build: the platform interfaces, support, panel, the headless toolkit with the
 # Windows services, the ver2 program (run and show) and the tests that make sense there.
 # The monitor, the Qt backend, the tools, benchmarks and fuzzers are not built for Windows.

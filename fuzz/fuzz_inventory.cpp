@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The software inventory scan of the initialisation on arbitrary file bytes: the input is
 // "c:\Software.txt" of a headless panel whose drive C is a temporary directory.
 //

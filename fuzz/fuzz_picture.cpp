@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture decoder every backend shares, on arbitrary file bytes: it either refuses them as
 // "Invalid picture" or gives a picture whose pixels fill exactly its sane size; it never reads
 // beyond the bytes, and never allocates for a size the file cannot hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The profile reader on arbitrary file bytes. Input: a section line, a key line, then the file.
 //
 // Checks beyond "no crash": the answer agrees with a plain line-by-line scan of the same rules,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole refresh of a headless panel on an arbitrary values file. The panel is initialised
 // once (all pictures present); every input is written as the values file and refreshed twice.
 //

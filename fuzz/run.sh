@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets in build-fuzz/ (clang, address and undefined-behaviour
 # sanitizers) and runs each one for SECONDS, one after the other, or all at once with -j.
 #

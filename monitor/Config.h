@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The service's settings: an INI file whose every entry has a default that suits common boards.
 // A bad line is reported (file and line) and leaves that entry at its default. Comments are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Turns the readings of one pass into what the values file says: a status per item that has a
 // source, the UPS charge and the messages. It remembers each sensor's last level (hysteresis)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The evaluated state in the Prometheus text format, for the node exporter's text-file
 // collector: one file, "ver2.prom", replaced whole on every pass so that its age tells a

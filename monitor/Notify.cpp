@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "monitor/Notify.h"
 
 #include <systemd/sd-daemon.h>

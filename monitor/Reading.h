@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the sources hand to the evaluator: one reading per sensor, plus free-standing notices.
 #include <array>

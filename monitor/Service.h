@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The service loop: collect, evaluate, and replace the values file when its content changed or
 // when it is getting old, so that a healthy machine never looks stale to the panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Made-up machines for computers without sensors and for demonstrations. Every scenario gives
 // each of the six items a source; `step` counts the passes since the scenario began, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The values file on disk: its text, its code page, where it lives and how it is replaced.
 #include <filesystem>

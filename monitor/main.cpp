@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2-monitor: writes the machine's sensor state into "MBDiagValues.ini" for the Ver2 panel.
 // The command and its options are declared in monitor/Command.cpp.
 #include "monitor/Command.h"

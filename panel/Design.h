@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The design-time state of the panel's elements: the large layout, in twips. Every backend
 // creates its elements from this one table.

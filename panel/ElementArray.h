@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A control array of elements, indexed from 1; an index outside 1..N is Failure 340. The array
 // is filled once when the panel is made and is complete from then on.

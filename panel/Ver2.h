@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The diagnostics panel: its fields, child elements and the five properties a host drives.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The date-time the clock and the scripting file lookup give.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What every display element of the panel has: its geometry and font, reached by name.
 // Lengths are twips (float), font sizes points. Each operation takes effect at once; a get

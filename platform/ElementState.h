@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The state every display element keeps whatever backend shows it, and the rules of its by-name
 // members, in one place:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Files: attribute flags, the archive-flag reset and reading text files line by line.
 //

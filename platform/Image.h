@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An image: a picture that can be shown or hidden. A failing operation throws Failure.
 #include "platform/Element.h"

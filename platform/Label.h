@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A label: a caption that can be shown or hidden. A failing operation throws Failure.
 #include <string>

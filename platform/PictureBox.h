@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A picture box: a field colour (0x00BBGGRR), a picture, and boxes drawn into it. Lengths are
 // twips. A failing operation throws Failure.

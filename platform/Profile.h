@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The profile (INI file) calls, with the rules of the Windows profile functions:
 // - lines end at LF, CR or CR LF; blanks (space, tab, CR, VT, FF, Ctrl-Z) are trimmed; a NUL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The screen the panel is shown on, in twips (1/1440 inch; 15 twips per pixel at 96 dpi).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The file-system scripting object: create by name, look a file up, read its modification time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The external scroll bar component, addressed by dispatch id. It raises one notification,
 // event 9, whenever the operator has moved the position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The scroll bar component's properties as both backends keep them: started from the stored
 // settings, read and written by dispatch id. A backend adds only what it shows on screen.

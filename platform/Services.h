@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Everything a panel reaches outside itself: the display (Toolkit.h), pictures (Picture.h) and
 // one header per service beside this one, each with its contract. Texts are UTF-8 at these

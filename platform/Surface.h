@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The control surface: the panel's own area and its background picture. Lengths are twips.
 // A failing operation throws Failure.

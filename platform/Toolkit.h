@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The window toolkit: creates the panel's elements from their design-time state and owns them.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The value type of dispatch calls: property values of the control and of the scroll bar.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs with mingw-w64, for 64-bit Windows into build-win/
 # (VER2_WIN_BUILD_DIR) and for 32-bit Windows into build-win32/ (VER2_WIN32_BUILD_DIR):
 # bin/ver2.exe and the Windows test programs, then the installer packages

@@ -1,37 +1,39 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what Ver2 needs on a Debian 12 machine (as root, or through sudo) and builds it into
 # build/. Safe to run again: apt is skipped when every package is present, and the build is
 # incremental.
 #
-# Standard error gets one line per step; what apt and the build print goes to build/setup.log
-# (VER2_BUILD_DIR/setup.log), whose last lines are shown when a step fails.
+# Standard error gets one line per step; what apt and the build print is appended to
+# build/setup.log (VER2_BUILD_DIR/setup.log), one header line per run, and its last lines are
+# shown when a step fails. The build is configured again when VER2_CMAKE_ARGS differ from the
+# ones it was configured with (so -DVER2_WERROR=ON from scripts/test.sh holds after a plain run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libqt6gui6 libqt6widgets6 fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev libgif-dev
   libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev strace
   clang clang-format libclang-rt-14-dev
-  qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
+  qt6-tools-dev libqt6opengl6-dev
   qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qttest qml6-module-qtquick
   qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-models
   qml6-module-qtqml-workerscript
-  time
-  tzdata locales util-linux
-  systemd
+  dpkg-dev file lintian man-db debootstrap systemd
+  time tzdata locales util-linux
   prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev python3
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
 )
 
 build_dir=${VER2_BUILD_DIR:-build}
 mkdir -p "$build_dir"
 log="$build_dir/setup.log"
-: >"$log"
+echo "==== setup.sh $(date -u '+%Y-%m-%d %H:%M:%S UTC') in $(pwd), VER2_CMAKE_ARGS='${VER2_CMAKE_ARGS:-}'" >>"$log"
 
 # step WHAT COMMAND...: one line for the step, the command's output into the log.
 step() {
@@ -77,8 +79,12 @@ if ((${#missing[@]})); then
   done
 fi
 
-if [ ! -f "$build_dir/build.ninja" ]; then
+# The options the build was last configured with by this script.
+args_file="$build_dir/setup-cmake-args"
+args=${VER2_CMAKE_ARGS:-}
+if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$args_file" 2>/dev/null)" != "$args" ]; then
   # shellcheck disable=SC2086  # VER2_CMAKE_ARGS holds several arguments
-  step "configuring the build in $build_dir/" cmake -S . -B "$build_dir" -G Ninja ${VER2_CMAKE_ARGS:-}
+  step "configuring the build in $build_dir/" cmake -S . -B "$build_dir" -G Ninja $args
+  printf '%s\n' "$args" >"$args_file"
 fi
 step "building into $build_dir/ (details in $log)" cmake --build "$build_dir"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs and packages (scripts/build-windows.sh) and runs them under
 # Wine without a display, each architecture in a fresh prefix of its own in a temporary
 # directory (64-bit build-win/ in a win64 prefix, 32-bit build-win32/ in a win32 prefix): the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up, builds and runs the whole test suite.
 #
 #   scripts/test.sh              the normal build in build/ and its tests
@@ -73,6 +74,37 @@ summary_of() {
   echo "$line"
 }
 
+# The skipped tests of a ctest run whose output is LOG, one "NAME: reason" line each; the
+# reason is what the test printed: the line after GoogleTest's "Skipped", else its last line
+# (ctest keeps every test's output in TESTDIR/Testing/Temporary/LastTest.log).
+skipped_in() {
+  local log=$1 testdir=$2 names
+  names=$(sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .*\*\*\*Skipped.*/\1/p' "$log" | sort -u)
+  [ -n "$names" ] || return 0
+  local last="$testdir/Testing/Temporary/LastTest.log" name reason
+  while IFS= read -r name; do
+    reason=""
+    if [ -f "$last" ]; then
+      reason=$(awk -v name="$name" '
+        $0 ~ "^[0-9]+/[0-9]+ Test: " {
+          t = substr($0, index($0, ": ") + 2)
+          # A parameterised test has "  # GetParam() = ..." after its name.
+          if (t == name || index(t, name " ") == 1) { inblock = 1; next }
+        }
+        inblock && /^Output:$/ { getline; out = 1; next }
+        inblock && out && /^<end of output>$/ { exit }
+        inblock && out {
+          if (after && $0 != "" && first == "") first = $0
+          if ($0 ~ /: Skipped$/) after = 1
+          if ($0 != "" && $0 !~ /^\[/) lastline = $0
+        }
+        END { r = (first != "") ? first : lastline; print substr(r, 1, 160) }' "$last")
+    fi
+    reason=${reason#skipped: }
+    echo "$name: ${reason:-no reason printed}"
+  done <<<"$names"
+}
+
 # The names of the failed tests in LOG, indented.
 failed_in() {
   sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$1" |
@@ -93,6 +125,22 @@ run_suite() {
   fi
   local line
   line="$label: $(summary_of "$log" "$rc")"
+  # The skipped tests with their reasons; a variation that skipped the same as the normal build
+  # says only that.
+  local testdir="" arg prev="" skipped skiptext=""
+  for arg in "$@"; do
+    [ "$prev" = --test-dir ] && testdir=$arg
+    prev=$arg
+  done
+  skipped=$(skipped_in "$log" "${testdir:-.}")
+  if [ -n "$skipped" ]; then
+    if [[ "$label" == vary* ]] && [ "$skipped" = "${normal_skipped:-}" ]; then
+      line="$line (the same skipped tests as the normal build)"
+    else
+      skiptext=$(sed 's/^/      skipped: /' <<<"$skipped")
+    fi
+    [ "$label" = "normal build" ] && normal_skipped=$skipped
+  fi
   if [ "$rc" -ne 0 ]; then
     failed=1
     line="$line  FAILED (log: $log)"
@@ -100,6 +148,7 @@ run_suite() {
     names=$(failed_in "$log")
     [ -n "$names" ] && line="$line"$'\n'"$names"
   fi
+  [ -n "$skiptext" ] && line="$line"$'\n'"$skiptext"
   summary+=("$line")
   [ "$show" = 1 ] || echo "test.sh: $line" >&2
   return "$rc"
@@ -175,7 +224,7 @@ dst_change_zone() {
 }
 
 # Tests that write into the build tree itself.
-writes_build='^(install_staged_|package_)'
+writes_build='^(install_|package_)'
 
 # Runs one variation; prints why when it cannot be made on this machine.
 run_variation() {

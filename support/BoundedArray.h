@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A fixed-bound array indexed Lo..Hi; an index outside is a subscript fault (Failure 9).
 #include <array>

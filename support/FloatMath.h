@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Floating-point arithmetic with the faults of the platform the panel was designed for: a
 // result that is not finite is an overflow (Failure 6), a division of a non-zero value by zero

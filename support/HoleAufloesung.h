@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Chooses the layout for the current screen and fills the per-thread layout variables.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/IniReaders.h"
 
 #include "platform/Utf16Units.h"

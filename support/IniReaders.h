@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Reading one entry of an INI file, and one environment variable.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // 16-bit whole numbers with checked arithmetic: a result outside -32768..32767 is an overflow
 // (Failure 6), as on the platform the panel was designed for.

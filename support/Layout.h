@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The layout variables: one set per thread, shared by every panel created on it; zero or empty
 // until the first initialisation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Places one child element for the layout chosen by HoleAufloesung.
 #include <cstdint>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 cmake_minimum_required(VERSION 3.25)
 # Runs clang-format --dry-run --Werror over every C and C++ source of the tree; a file that
 # the project's .clang-format would change fails the check and is named in the output.

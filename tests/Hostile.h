@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Helpers for the hostile-file tests: make the nasty things a values file or an inventory can
 // be, guard a call against hanging, and watch the process's peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A panel on the headless backend, for tests that drive it as a host does: real files in a
 // temporary directory of the test's own, read through the system's services.

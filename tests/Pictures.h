@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Picture files made by the tests: GIFs through giflib's encoder, BMPs byte by byte, and the
 // broken kinds every backend must refuse alike.

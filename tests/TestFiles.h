@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small real files for the tests: a fresh temporary directory per test, removed afterwards.
 #include <fcntl.h>

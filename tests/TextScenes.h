@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Installations with non-ASCII directory names, values and inventories in every encoding the
 // panel reads, and broken pictures; each run through the programs `ver2 run` and `ver2 show`,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Cases about file permissions must run without root's right to read and write every file.
 // CI runs the suite as root, so there such a case runs in a forked child that has dropped to

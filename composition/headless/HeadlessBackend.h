@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The headless composition the programs and tests use: headless elements, recorded reports,
 // a fixed screen and the system's services (Linux, or Windows over Win32). Hands out the

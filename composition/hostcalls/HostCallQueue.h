@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Serialises the calls into one panel. A call that arrives while another is still running (it
 // can only come from the event loop of an open report box) is held back and served once the

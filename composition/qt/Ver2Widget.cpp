@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ver2/Ver2Widget.h"
 
 #include <QtDebug>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The Ver2Widget as the project's own programs and tests make it: with the options they choose
 // (where the reports go instead of the modal box, the screen to lay out for), and with access to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An operator screen with the diagnostics panel beside a few ordinary controls. The form sets
 // Verzeichnis (the installed picture set) and leaves the reports to the signal, which this
 // screen writes into its log instead of stopping the operator with a modal box.

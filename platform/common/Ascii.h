@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // ASCII helpers for names the system matches without regard to letter case (file names,
 // environment names, profile sections and keys). Bytes above 127 are compared as they are.

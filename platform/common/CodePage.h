@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Conversion between the panel's UTF-8 text and the single-byte code page of file contents
 // (setting VER2_CODEPAGE, default WINDOWS-1252). One class for every system: Linux implements

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The line rules of a text file, shared by the system services of every platform: a line ends
 // at LF, CR LF or CR alone, and a line longer than the cap is skipped whole (its start is as

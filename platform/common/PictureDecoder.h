@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The one decoder that decides what a readable picture is, for every backend: GIF (through
 // giflib, the first image of the file) and uncompressed, bit-field and run-length BMP. The

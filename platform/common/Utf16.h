@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Text files saved as "Unicode" by Windows editors: UTF-16 behind a byte-order mark.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The headless message box (records each report and returns at once) and screen (a setting).
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Elements as plain state, for the text driver and the tests. Every write (a property set or a
 // box drawn) is counted; boxes drawn are logged; chosen operations can be made to fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // One version of a small file: where the Linux file services get a file's state and content,
 // and when a change stamp alone may be trusted to tell two versions apart.

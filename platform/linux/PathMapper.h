@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Maps the Windows-style paths the panel builds to native paths: "\" becomes "/", a drive
 // prefix "X:" becomes the directory named by VER2_DRIVE_X (default "/"), and where a path does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small POSIX helpers shared by the Linux services: a file's change stamp, an owned file
 // descriptor, and opening a regular file without ever blocking.

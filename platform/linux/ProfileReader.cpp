@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The profile reader: the rules of the profile calls (platform/Profile.h) over a parse cache
 // per file, validated by the file's change stamp.
 #include <sys/stat.h>

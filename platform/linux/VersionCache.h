@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The profile reader's parse cache: one parsed version per file, validated by the file's
 // change stamp, with read blocks and racily clean stamps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What every Qt element adds to its state: the widget that shows it. The widget's pixel geometry
 // is derived from the twips by the toolkit's twips per pixel, edges rounded to the nearest pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An image: its picture at the top-left, no background of its own.
 #include "platform/Image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A label: its field colour, its caption in the design font (bold; the named family where it is
 // installed, else the closest match with DejaVu Sans as the packaged fallback), left and top

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The operator's report box: a modal QMessageBox with the one line and a single OK button and
 // no icon.

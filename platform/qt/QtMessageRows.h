@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The message rows as a place to scroll: the wheel and a touch drag over the eight rows (texts,
 // symbols and the gaps between them) move the scroll bar, exactly as the operator moving the

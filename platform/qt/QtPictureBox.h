@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A picture box: its field colour, its picture at the top-left, and the boxes drawn into it,
 // which are kept in a layer of their own above the picture so that a new picture never wipes

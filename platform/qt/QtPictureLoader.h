@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Pictures decoded by Qt's image reader. A QtPicture is shared by every element that shows it.
 #include <QImage>

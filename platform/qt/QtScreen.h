@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The screen metrics of the screen a widget is on: size in pixels times twips per pixel, with
 // twips per pixel = 1440 / logical DPI. An optional forced size in pixels stands in for the

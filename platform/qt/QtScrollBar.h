@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The scroll bar component that pages the message list: a vertical Qt scroll bar inside a
 // frame of the set thickness, its properties addressed by dispatch id, painted with a dark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The control surface: the panel's own area, showing its background picture at the top-left.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Creates the panel's elements as Qt widgets from the design table, inside a host widget, and
 // owns them. Lengths map to pixels by the twips per pixel given at construction.

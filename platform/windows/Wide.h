@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The system's text on Windows is UTF-16; the panel's is UTF-8. Paths and environment values
 // cross through the wide-character functions, so every name the file system holds is reachable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code page of file contents through the system's own conversion tables
 // (MultiByteToWideChar / WideCharToMultiByte), which keep every byte of Windows-1252, its five
 // undefined ones included. The same class as on Linux; the handle fields hold the code page

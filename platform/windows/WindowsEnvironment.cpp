@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/SystemAccess.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"

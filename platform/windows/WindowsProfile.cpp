@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The profile calls through the system's profile functions: the rules of the file format
 // (sections, keys, quotes, comments, byte-order marks) are the system's own.
 #include <vector>

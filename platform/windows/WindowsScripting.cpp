@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file-system scripting object through COM, late-bound by name: the object is created
 // from its class name, and GetFile and DateLastModified are looked up by name and invoked
 // through IDispatch, as a script would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The Windows implementations of the panel's non-display services, each over the system's own
 // mechanism: the profile functions, the file attributes (archive bit included), the

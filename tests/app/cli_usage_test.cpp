@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Usage errors of the programs: one line that says what is wrong and how to go on, exit 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sample scripts of examples/, run by the ver2 program as the README shows them: from the
 // root of a checkout, with nothing set in the environment.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The clock fake: the time stands at `t` (the zero date unless set) and sleeping returns at
 // once; sleeps logs every wait asked for, in milliseconds.

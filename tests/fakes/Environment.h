@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The environment fake: the variables in values, by exact name (no second lookup without
 // regard to letter case); a name not there is not set, an empty value is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A panel on the headless toolkit and the fakes of every service, for tests that choose each
 // answer of the platform: exact times, failures, file contents.

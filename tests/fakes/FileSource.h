@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The fake of the Linux file services' file source (platform/linux/FileVersion.h): one regular
 // file in memory, whatever the path, in versions.

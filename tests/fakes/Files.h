@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The files fake: text files by path, and the attribute flags of one values file, which answer
 // for every path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The message box: the headless backend's RecordingMessageBox already is the fake (it records
 // each report and returns at once; take() hands over what came since the last take). Here the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The picture loader fake: a picture is its path, nothing is decoded; the empty path gives the
 // empty picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The profile fake. It answers from two tables, exact spelling (no case folding, no trimming):
 // - entries: by (file, section, key);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The screen fake: metrics in twips, 1280 x 1024 pixels at 15 twips per pixel unless set.
 // Abilities the tests use:

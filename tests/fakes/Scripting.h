@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The scripting fake: "Scripting.FileSystemObject" finds every path as one file modified at
 // `modified`.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Stages `cmake --install` of the build into a temporary DESTDIR and checks the installation as
 # an integrator meets it: the layout, the unit, the installed programs finding their pictures,
 # the public header on its own, and a host outside the tree built against it through CMake and
@@ -63,6 +64,9 @@ foreach(f ${DATADIR}/ver2/Kastrel/KastrelVer2_1280.bmp ${DATADIR}/ver2/Kastrel/K
           ${DATADIR}/ver2/examples/install/Parameter/Program.ini
           ${DATADIR}/ver2/examples/install/Kastrel/KastrelVer2_800.bmp
           ${DOCDIR}/README.md ${CONFIGDIR}/ver2-monitor.ini ${UNITDIR}/ver2-monitor.service
+          ${UNITDIR}/ver2-smart.service ${UNITDIR}/ver2-smart.timer
+          ${DATADIR}/ver2/examples/values/MBDiagValues.ini ${DATADIR}/man/man1/ver2.1.gz
+          ${DATADIR}/man/man8/ver2-monitor.8.gz
           ${INCLUDEDIR}/ver2/Ver2Widget.h ${INCLUDEDIR}/ver2/ver2_widget_export.h
           ${LIBDIR}/libver2-widget.so ${LIBDIR}/libver2-widget.so.2
           ${LIBDIR}/cmake/Ver2/Ver2Config.cmake ${LIBDIR}/cmake/Ver2/Ver2ConfigVersion.cmake
@@ -90,7 +94,9 @@ if(SYSTEMD_ANALYZE)
   file(READ ${UNITDIR}/ver2-monitor.service unit)
   string(REPLACE "ExecStart=${monitor}" "ExecStart=${monitorStaged}" unit "${unit}")
   file(WRITE ${WORK}/verify/ver2-monitor.service "${unit}")
-  execute_process(COMMAND ${SYSTEMD_ANALYZE} verify ${WORK}/verify/ver2-monitor.service
+  # Documentation=man:ver2-monitor(8): systemd-analyze asks man, which finds the staged page.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPATH=${DATADIR}/man
+                          ${SYSTEMD_ANALYZE} verify ${WORK}/verify/ver2-monitor.service
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0 OR out MATCHES "ver2-monitor.service:")
     fail("systemd-analyze verify rejects the unit (${rc}):\n${out}")
@@ -160,15 +166,29 @@ run(COMMAND ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host-cmake -G ${GENERA
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/host-cmake)
 check_host(${WORK}/host-cmake/host "find_package(Ver2)")
 
-# The form with the panel through uic and through QUiLoader with the installed plugin.
+# The Designer plugin finds the staged widget library through its RUNPATH ($ORIGIN-relative),
+# without LD_LIBRARY_PATH.
+set(plugin ${LIBDIR}/qt6/plugins/designer/libver2designer.so)
+run(COMMAND readelf -d ${plugin} OUTPUT dynamic)
+if(NOT dynamic MATCHES "Library runpath: \\[\\$ORIGIN/[./]*\\]")
+  fail("the Designer plugin's RUNPATH is not relative to itself:\n${dynamic}")
+endif()
+unset(ENV{LD_LIBRARY_PATH})
+run(COMMAND ldd ${plugin} OUTPUT linked)
+if(NOT linked MATCHES "libver2-widget\\.so\\.2 => ${STAGE}/[^ \n]*libver2-widget\\.so\\.2 ")
+  fail("the staged Designer plugin does not find the staged widget library:\n${linked}")
+endif()
+
+# The form with the panel through uic and through QUiLoader with the installed plugin, and the
+# plugin's preview inside Designer (with the installed sample values: no Temp of the test's).
 set(ENV{QT_PLUGIN_PATH} ${LIBDIR}/qt6/plugins)
-set(ENV{LD_LIBRARY_PATH} ${LIBDIR})
+unset(ENV{Temp})
 run(COMMAND ${WORK}/host-cmake/ui_host ${HOST_SOURCE}/form.ui ${HOST_SOURCE}/wrong-type.ui
-            ${LIBDIR}/qt6/plugins/designer/libver2designer.so
+            ${HOST_SOURCE}/default.ui ${plugin} ${DATADIR}/ver2/examples
     OUTPUT said)
 message(STATUS "ui_host:\n${said}")
 unset(ENV{QT_PLUGIN_PATH})
-unset(ENV{LD_LIBRARY_PATH})
+set(ENV{Temp} ${WORK}/values)
 
 # The example operator screen builds against the installation and shows the panel.
 run(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLE_HOST} -B ${WORK}/example -G ${GENERATOR}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
 # The pieces every backend shares (platform/common) see only the interfaces. The backends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Fake hwmon chips that libsensors reads as it reads real ones. libsensors only insists that
 // /sys is sysfs, so a child process with a private mount namespace puts a tmpfs over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A sysfs tree in a temporary directory for the sources that read sysfs themselves (power
 // supplies, disks); hwmon chips are read through libsensors, see FakeChips.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2.prom: its content, its replacement on every pass, and text-file directories that are
 // missing, read-only or full.
 #include "monitor/Metrics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plant set-up for real: Debian's node exporter reads ver2.prom from a text-file directory,
 // Prometheus scrapes it every second with the alert rules loaded, and ver2-monitor runs through
 // its simulated scenarios. Both servers listen on 127.0.0.1 at free ports and are stopped by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service as a process: signals, a second instance, its directory, hanging tools.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped systemd units: valid for systemd's own checker, and hardened as documented.
 #include <gtest/gtest.h>
 
@@ -46,10 +47,13 @@ TEST(Units, PassSystemdAnalyzeVerify) {
         std::string text = slurp(std::string(VER2_SOURCE_DIR "/monitor/") + source);
         text = replaced(text, "@VER2_MONITOR_PROGRAM@", VER2_BIN_DIR "/ver2-monitor");
         text = replaced(text, "@VER2_SMART_PROGRAM@", VER2_SOURCE_DIR "/monitor/ver2-smart");
+        text = replaced(text, "@VER2_DOC_DIR@", VER2_SOURCE_DIR);
         dir.write(unit, text);
         names += " " + ver2::test::shellQuoted((dir.path() / unit).string());
     }
-    const std::string command = *analyze + " verify" + names + " 2>&1";
+    // Documentation=man:ver2-monitor(8): the checker asks man, which finds the tree's page.
+    const std::string command = "MANPATH=" + ver2::test::shellQuoted(VER2_SOURCE_DIR "/docs/man") +
+                                " " + *analyze + " verify" + names + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;

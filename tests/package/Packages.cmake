@@ -1,9 +1,14 @@
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages with CPack from this build and checks them: the split, the files
-# each one holds (and what none may hold), the computed dependencies, the conffile, and no
-# lintian error. With -DAPT_INSTALL=ON (see tests/package/CMakeLists.txt) it then installs them
-# with apt on this machine, tries the installation and removes it again.
+# each one holds (and what none may hold), the computed and declared dependencies, the
+# conffile, the maintainer scripts (systemd helpers for the units, no ldconfig beside the
+# trigger), the units, hardened and stripped binaries, the copyright file and the maintainer,
+# and lintian: no error, and only the warnings packaging/debian/lintian-expected explains. With
+# -DAPT_INSTALL=ON (see tests/package/CMakeLists.txt) it then installs them with apt on this
+# machine, tries the installation (where systemd runs, the monitor runs as a service) and
+# removes it again.
 #
-# -DBUILD_DIR -DWORK -DHOST_SOURCE -DGENERATOR -DAPT_INSTALL
+# -DBUILD_DIR -DWORK -DHOST_SOURCE -DGENERATOR -DAPT_INSTALL -DEXPECTED_LINTIAN -DMAINTAINER
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -43,7 +48,10 @@ endif()
 set(want_ver2 "./usr/bin/ver2\n" "./usr/bin/ver2-monitor\n" "./etc/ver2/ver2-monitor.ini\n"
     "./lib/systemd/system/ver2-monitor.service\n" "./usr/share/ver2/Kastrel/KastrelVer2_1280.bmp\n"
     "./usr/share/ver2/examples/install/Kastrel -> ../../Kastrel"
-    "./usr/share/doc/ver2/copyright\n" "./usr/share/doc/ver2/changelog.Debian.gz\n")
+    "./usr/share/doc/ver2/copyright\n" "./usr/share/doc/ver2/changelog.Debian.gz\n"
+    "./lib/systemd/system/ver2-smart.service\n" "./lib/systemd/system/ver2-smart.timer\n"
+    "./usr/libexec/ver2/ver2-smart\n" "./usr/share/man/man1/ver2.1.gz\n"
+    "./usr/share/man/man8/ver2-monitor.8.gz\n" "./usr/share/ver2/examples/values/MBDiagValues.ini\n")
 set(want_libver2-widget2 "./usr/lib/[^/]+/libver2-widget.so.2.0.0\n"
     "./usr/lib/[^/]+/libver2-widget.so.2 -> libver2-widget.so.2.0.0\n"
     "./usr/share/doc/libver2-widget2/copyright\n")
@@ -96,14 +104,129 @@ if(NOT conffiles STREQUAL "/etc/ver2/ver2-monitor.ini\n")
   fail("ver2's conffiles: '${conffiles}'")
 endif()
 
+# --- Control fields: the maintainer, what the programs recommend and suggest.
+foreach(deb ${debs})
+  run(COMMAND dpkg-deb -f ${deb} Maintainer OUTPUT maintainer)
+  if(NOT maintainer STREQUAL "${MAINTAINER}\n")
+    fail("${deb}: Maintainer '${maintainer}', not VER2_MAINTAINER '${MAINTAINER}'")
+  endif()
+endforeach()
+run(COMMAND dpkg-deb -f ${programs} Recommends Suggests OUTPUT wanted)
+foreach(p "Recommends: .*smartmontools" "Recommends: .*lm-sensors" "Suggests: .*nut-server")
+  if(NOT wanted MATCHES "${p}")
+    fail("ver2 does not declare ${p}:\n${wanted}")
+  endif()
+endforeach()
+
+# --- Maintainer scripts: the library's package leaves ldconfig to its trigger; ver2 handles
+# its units with Debian's systemd helpers.
+file(GLOB library ${WORK}/libver2-widget2_*.deb)
+run(COMMAND dpkg-deb -e ${library} ${WORK}/control-library)
+foreach(script postinst postrm preinst prerm)
+  if(EXISTS ${WORK}/control-library/${script})
+    fail("libver2-widget2 has a ${script} (ldconfig is the trigger's work)")
+  endif()
+endforeach()
+file(READ ${WORK}/control-library/triggers triggers)
+if(NOT triggers MATCHES "activate-noawait ldconfig")
+  fail("libver2-widget2 has no ldconfig trigger: ${triggers}")
+endif()
+run(COMMAND dpkg-deb -e ${programs} ${WORK}/control-ver2)
+set(scripts_want_postinst "deb-systemd-helper enable" "deb-systemd-invoke \\$action"
+    "ver2-monitor.service ver2-smart.timer")
+set(scripts_want_prerm "deb-systemd-invoke stop ver2-monitor.service")
+set(scripts_want_postrm "deb-systemd-helper mask" "deb-systemd-helper purge")
+foreach(script postinst prerm postrm)
+  file(READ ${WORK}/control-ver2/${script} body)
+  foreach(p ${scripts_want_${script}})
+    if(NOT body MATCHES "${p}")
+      fail("ver2's ${script} lacks '${p}':\n${body}")
+    endif()
+  endforeach()
+  run(COMMAND sh -n ${WORK}/control-ver2/${script})
+endforeach()
+
+# --- The packaged files: units, binaries, copyright.
+set(tree ${WORK}/tree)
+foreach(deb ${debs})
+  run(COMMAND dpkg-deb -x ${deb} ${tree})
+endforeach()
+foreach(unit ver2-monitor.service ver2-smart.service ver2-smart.timer)
+  file(READ ${tree}/lib/systemd/system/${unit} body)
+  if(NOT body MATCHES "\nDocumentation=man:ver2-monitor\\(8\\)")
+    fail("${unit} has no Documentation= naming the manual page")
+  endif()
+  if(body MATCHES "Exec[A-Za-z]*=[-+!@]*/(usr/)?bin/kill")
+    fail("${unit} runs /bin/kill (procps, not a dependency of ver2)")
+  endif()
+endforeach()
+file(GLOB_RECURSE elves LIST_DIRECTORIES false ${tree}/usr/*)
+set(checked 0)
+foreach(f ${elves})
+  if(IS_SYMLINK ${f})
+    continue()
+  endif()
+  file(READ ${f} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  file(RELATIVE_PATH shown ${tree} ${f})
+  run(COMMAND readelf -W --dynamic --program-headers --section-headers --dyn-syms ${f} OUTPUT elf)
+  # What readelf must show: relro, bindnow, PIE (programs), the stack protector and fortified
+  # functions (not the Designer plugin: it calls no function that has a fortified form).
+  set(wanted "GNU_RELRO" "(\\(FLAGS\\)[^\n]*BIND_NOW|FLAGS_1\\)[^\n]*NOW)" "__stack_chk_fail")
+  set(missing "has no relro" "is not linked with bindnow" "is built without the stack protector")
+  if(shown MATCHES "^usr/bin/")
+    list(APPEND wanted "FLAGS_1\\)[^\n]*PIE")
+    list(APPEND missing "is not a position-independent executable")
+  endif()
+  if(NOT shown MATCHES "designer")
+    list(APPEND wanted "__[a-z0-9_]+_chk@")
+    list(APPEND missing "uses no fortified function (_FORTIFY_SOURCE)")
+  endif()
+  foreach(pattern what IN ZIP_LISTS wanted missing)
+    if(NOT elf MATCHES "${pattern}")
+      fail("${shown} ${what}")
+    endif()
+  endforeach()
+  if(elf MATCHES "\\] \\.comment " OR elf MATCHES " \\.symtab ")
+    fail("${shown} is not stripped (.comment or .symtab left)")
+  endif()
+endforeach()
+if(checked LESS 4)
+  fail("only ${checked} ELF files in the packages")
+endif()
+file(READ ${tree}/usr/share/doc/ver2/copyright copyright)
+foreach(p "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+          "\nLicense: Apache-2.0\n" "/usr/share/common-licenses/Apache-2.0")
+  if(NOT copyright MATCHES "${p}")
+    fail("the copyright file lacks '${p}'")
+  endif()
+endforeach()
+
+# --- lintian: no error, and each warning listed with its reason in lintian-expected.
 find_program(LINTIAN lintian)
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${debs} WORKING_DIRECTORY ${WORK}
+  execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${debs} WORKING_DIRECTORY ${WORK}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "lintian:\n${out}")
   if(out MATCHES "(^|\n)E: ")
     fail("lintian reports errors:\n${out}")
   endif()
-  message(STATUS "lintian:\n${out}")
+  file(STRINGS ${EXPECTED_LINTIAN} expected REGEX "^[a-z0-9-]+ ")
+  set(allowed)
+  foreach(line ${expected})
+    string(REGEX REPLACE " .*" "" tag "${line}")
+    list(APPEND allowed ${tag})
+  endforeach()
+  string(REGEX MATCHALL "(^|\n)W: [^\n]*" warnings "${out}")
+  foreach(w ${warnings})
+    string(REGEX REPLACE "^\n?W: [^:]+: ([^ ]+).*" "\\1" tag "${w}")
+    if(NOT tag IN_LIST allowed)
+      fail("lintian warns '${w}', which ${EXPECTED_LINTIAN} does not explain:\n${out}")
+    endif()
+  endforeach()
 endif()
 
 if(NOT APT_INSTALL)
@@ -134,7 +257,22 @@ if(SYSTEMD_ANALYZE)
 endif()
 run(COMMAND ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host -G ${GENERATOR})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/host)
+# Where systemd runs, the installation enabled and started the monitor (Type=notify: active
+# once its first values file is written) and the SMART timer.
+if(IS_DIRECTORY /run/systemd/system)
+  run(COMMAND systemctl is-enabled ver2-monitor.service ver2-smart.timer)
+  run(COMMAND systemctl is-active ver2-monitor.service ver2-smart.timer)
+  if(NOT EXISTS /run/ver2/MBDiagValues.ini)
+    fail("the running service wrote no /run/ver2/MBDiagValues.ini")
+  endif()
+endif()
 run(COMMAND apt-get -o DPkg::Lock::Timeout=600 purge -y ${names})
+if(IS_DIRECTORY /run/systemd/system)
+  execute_process(COMMAND systemctl is-active ver2-monitor.service OUTPUT_VARIABLE state)
+  if(state MATCHES "^active")
+    fail("ver2-monitor still runs after the purge")
+  endif()
+endif()
 foreach(gone /usr/bin/ver2 /etc/ver2/ver2-monitor.ini /usr/share/ver2
         /lib/systemd/system/ver2-monitor.service /usr/include/ver2)
   if(EXISTS ${gone})

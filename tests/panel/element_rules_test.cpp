@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rules of the elements' by-name members, as the headless backend keeps them: which members
 // exist, which values they take, and that a refused value changes nothing and counts no write.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The initialisation on real files: the sample installation and pictures written as bytes.
 #include "tests/PanelFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The five properties by name and by dispatch id, and what the control does with them.
 #include <nlohmann/json.hpp>
 #include <sstream>

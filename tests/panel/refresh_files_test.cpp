@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The refresh end to end on real values files in a temporary directory, through the Linux
 // services: ages by modification time, rewrites and replacements, hostile files.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eight message lines and the scroll notification.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ver2 show`: its options and the operator's text view.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The status display: field colours and pictures of the seven items, the UPS charge text and bar.
 #include "panel/Design.h"
 #include "tests/fakes/FakePanel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The values reader: when it reads, what it stores, the stale warning, the scroll bar range and
 // its failure paths, with fakes of the file, scripting and clock services.
 #include <algorithm>

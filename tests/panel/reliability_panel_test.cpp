@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile values files, inventories and pictures through a whole panel: what the operator is
 // told (routine tag and progress marker), what the panel shows, that no call hangs or grows
 // memory without bound, and that the next good file is read in full.

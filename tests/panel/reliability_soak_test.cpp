@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitoring service writes the values file while the panel refreshes: one writer rewrites
 // it in place (truncate, then write), another replaces it by rename, the panel refreshes a few
 // thousand times. Nothing may crash or be reported, and once the writers stop the next refresh

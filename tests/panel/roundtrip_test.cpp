@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the monitoring service writes is what the panel shows: statuses, charge and messages,
 // for every scenario, also with characters outside ASCII.
 #include <fstream>

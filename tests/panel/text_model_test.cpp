@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End to end through the programs: `ver2 run` and `ver2 show` read non-ASCII directories,
 // Temp values and drive directories, every encoding of the installation's files, and refuse
 // broken pictures alike, each with the same report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files service (attribute flags with the archive equivalent, text files), the scripting
 // file lookup and the clock, on real files.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Path mapping, code-page conversion and the environment lookup of the Linux services.
 #include <gtest/gtest.h>
 #include <unistd.h>

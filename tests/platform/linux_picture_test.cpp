@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture decoder every backend shares: GIF and BMP by content, decoded in full, and the
 // headless loader on top of it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The profile reader against real files: the Windows profile-file rules, the cache that must
 // see every rewrite, and files that must read as missing without blocking.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Racily clean stamps: a file rewritten in place with the same size within one step of the
 // file-time clock keeps an identical stamp. The stamps are injected (this machine's kernel may
 // keep fine-grained times); the update must arrive with the next refresh wherever the write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One refresh reads one version of the values file: the profile reader's read blocks, on a
 // file source that swaps versions between lookups and on real files under a writer thread.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile values files and inventories at the level of the Linux services: the profile reader,
 // the files service and the scripting lookup must neither block, nor swallow memory, nor keep
 // a bad file's state once a good file takes its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Closes the panel's report boxes in tests (a modal box would wait for an operator forever).
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A panel in a Ver2Widget on the offscreen platform, with a picture set and a values file of
 // the test's own in a temporary directory, and reports recorded instead of shown.

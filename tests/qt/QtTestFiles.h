@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Picture files and pixel helpers for the Qt tests.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the Qt tests on the offscreen platform with one 1280 x 1024 screen at 96 DPI (15 twips
 // per pixel), whatever display the machine has, with a runtime directory of its own where the
 // session gives none (Qt would otherwise warn on every start, the build's test listing too).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The comparison behind picgen_reproduces_the_committed_pictures, tried on every committed
 // picture: what another CPU's antialiasing does to a drawing passes, a real drawing change
 // (the drawing moved by one pixel, one of its colours changed) does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The headless and the Qt backend, driven by the same host calls, end in the same state.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ver2 demo` without a display: the service writes each scenario and the panel shows it in a
 // screenshot of its own.
 #include <fcntl.h>

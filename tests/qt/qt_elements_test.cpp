@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Qt elements on their own: geometry in twips, pictures, drawn boxes, text, the scroll bar
 // component, the picture loader and the screen metrics.
 #include <gtest/gtest.h>

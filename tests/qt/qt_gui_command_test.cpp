@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ver2 gui` renders the panel without a display, for the screen size asked for.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole panel on the Qt backend: what the screenshot shows for a given state, what a
 // refresh repaints, and that it agrees with the headless backend element for element.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls into a panel never overlap: what arrives while a report box is open waits for it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator's ways of moving the message list besides the mouse on the bar: the keyboard on
 // the focused bar, the wheel and a touch drag over the message rows. Each is a move of the
 // scroll bar: kept within its range, one notification 9 per move, held back under a report box.

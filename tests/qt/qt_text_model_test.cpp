@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ver2 gui`'s backend agrees with `ver2 run` and `ver2 show` on non-ASCII directories, every
 // encoding of the installation's files and every kind of broken picture.
 #include <gtest/gtest.h>

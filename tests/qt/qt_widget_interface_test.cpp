@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The widget's interface for hosts: the Qt properties, the reported signal and the choice to
 // take reports by the signal alone.
 #include <gtest/gtest.h>

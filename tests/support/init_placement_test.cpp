@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Placing one element: scaling, snapping and fonts, on a logging element and the recording
 // message box only.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Choosing the layout for the screen, on the screen fake and the recording message box only.
 #include <gtest/gtest.h>
 

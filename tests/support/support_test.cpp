@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The failure convention, the report text, the INI readers and the environment lookup, on
 // fake services so each answer of the platform can be chosen.
 #include <gtest/gtest.h>

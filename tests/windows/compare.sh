@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs each driver script of tests/windows/cases/ through `ver2 run` twice, with the Linux
 # program and with the Windows program under Wine, on the same files, and compares the two
 # outputs (results, reports and dumps) with the paths mapped to one form.

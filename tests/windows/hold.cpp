@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2_win_hold FILE: opens FILE with no sharing at all, as a writer that wants it alone
 // does, prints "held" and keeps it until its standard input ends.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A values file that another process holds open exclusively: every refresh reports what
 // fails and returns, and the file is read again once it is released.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows services on the system's own mechanisms, run under Wine by
 // scripts/test.sh --windows: attributes and the archive reset, the scripting object through
 // COM, the profile functions, the environment, text files and pictures, with paths that need

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a QImage as an indexed GIF89a with one transparent colour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Whether two drawings of a picture are the same drawing. QPainter's antialiasing takes a
 // different SIMD path on another CPU, so the same drawing code gives edge pixels that differ by

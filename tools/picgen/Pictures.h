@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The panel's pictures, drawn with QPainter: status pictograms, message symbols, background.
 #pragma once
 

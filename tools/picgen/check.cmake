@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs ver2-picgen into a fresh scratch directory and compares with the committed pictures in
 # COMMITTED/Kastrel: the same set of names, and every picture the same drawing by decoded
 # pixels within the tolerance of `ver2-picgen --same-picture` (antialiasing differs a little

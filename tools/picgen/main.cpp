@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ver2-picgen: draws the panel's own picture set (status pictures, message symbols and
 // backgrounds for both layout widths) into BASE/Kastrel/.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The Ver2 diagnostics panel as a widget a Qt host places on one of its screens.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host of the installed widget: places the panel on its screen, sets the properties through
 // Qt's property system, takes the reports by signal and prints what it saw, one line each:
 //   size W H / temp N / report TEXT / check FAILED: what

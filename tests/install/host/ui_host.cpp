@@ -1,17 +1,23 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form holding the panel, loaded twice: compiled by uic, and at run time through QUiLoader
-// with the installed Designer plugin; and what the plugin offers Qt Designer. Arguments:
-// form.ui, a form whose Temp has a wrong type, the installed plugin. Prints
+// with the installed Designer plugin; and what the plugin offers Qt Designer, its preview
+// inside Designer included. Arguments: form.ui, a form whose Temp has a wrong type, a form that
+// leaves modalReports alone, the installed plugin, the installed sample installation. Prints
 // "check FAILED: what" for each failed check; exit 0 when all held.
 #include <ver2/Ver2Widget.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPluginLoader>
+#include <QSet>
 #include <QUiLoader>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <cstdio>
 #include <memory>
 
+#include "ui_default.h"
 #include "ui_form.h"
 
 namespace {
@@ -28,18 +34,31 @@ std::unique_ptr<QWidget> load(QUiLoader& loader, const char* path) {
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     return std::unique_ptr<QWidget>(loader.load(&file));
 }
+
+// How many colours the widget shows: an empty grey box has one or two, the panel many.
+int coloursOf(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 4) return 2;
+    if (argc < 6) return 2;
 
     QWidget compiled;
     Ui::OperatorForm ui;
     ui.setupUi(&compiled);
     check(ui.diagnostics->temp() == 2, "uic: Temp from the form");
     check(!ui.diagnostics->modalReports(), "uic: modalReports from the form");
+    QWidget compiledDefault;
+    Ui::DefaultForm uiDefault;
+    uiDefault.setupUi(&compiledDefault);
+    check(uiDefault.diagnostics->modalReports(), "uic: reports in a box by default");
 
     QUiLoader loader;
     check(loader.availableWidgets().contains(QStringLiteral("ver2::Ver2Widget")),
@@ -61,9 +80,19 @@ int main(int argc, char** argv) {
         auto* panel = wrong->findChild<ver2::Ver2Widget*>(QStringLiteral("diagnostics"));
         check(panel != nullptr && panel->temp() == 0, "wrong type: Temp stays 0");
     }
+    // A form that leaves modalReports alone: reports in a box, as with uic.
+    std::unique_ptr<QWidget> plain = load(loader, argv[3]);
+    auto* plainPanel =
+        plain ? plain->findChild<ver2::Ver2Widget*>(QStringLiteral("diagnostics")) : nullptr;
+    check(plainPanel != nullptr, "QUiLoader loads the form without modalReports");
+    if (plainPanel) {
+        check(plainPanel->temp() == 3, "QUiLoader: Temp 3 from the plain form");
+        check(plainPanel->modalReports(), "QUiLoader: reports in a box by default, as with uic");
+        check(plainPanel->verzeichnis().isEmpty(), "QUiLoader: no preview outside Designer");
+    }
 
     // What Qt Designer's widget box shows.
-    QPluginLoader plugin(QString::fromLocal8Bit(argv[3]));
+    QPluginLoader plugin(QString::fromLocal8Bit(argv[4]));
     auto* offer = qobject_cast<QDesignerCustomWidgetInterface*>(plugin.instance());
     check(offer != nullptr, "the plugin is a QDesignerCustomWidgetInterface");
     if (offer) {
@@ -74,7 +103,29 @@ int main(int argc, char** argv) {
         check(offer->domXml().contains(QLatin1String("<header location=\"global\">")),
               "plugin: the form includes <ver2/Ver2Widget.h>");
         std::unique_ptr<QWidget> made(offer->createWidget(nullptr));
-        check(qobject_cast<ver2::Ver2Widget*>(made.get()) != nullptr, "plugin: creates the panel");
+        auto* bare = qobject_cast<ver2::Ver2Widget*>(made.get());
+        check(bare != nullptr, "plugin: creates the panel");
+        check(!offer->isInitialized(), "plugin: not initialised outside Designer");
+        // Inside Designer (it calls initialize): no box, and a preview of the panel with the
+        // installed sample pictures and values instead of an empty grey box.
+        offer->initialize(nullptr);
+        check(offer->isInitialized(), "plugin: initialised by Designer");
+        std::unique_ptr<QWidget> designed(offer->createWidget(nullptr));
+        auto* preview = qobject_cast<ver2::Ver2Widget*>(designed.get());
+        check(preview != nullptr, "plugin in Designer: creates the panel");
+        if (bare && preview) {
+            check(!preview->modalReports(), "plugin in Designer: no modal box");
+            const QString samples = QString::fromLocal8Bit(argv[5]) + QStringLiteral("/install/");
+            check(QFileInfo(preview->verzeichnis()).canonicalFilePath() ==
+                      QFileInfo(samples).canonicalFilePath(),
+                  "plugin in Designer: the installed sample installation");
+            check(preview->bildInit() && preview->bildShow(), "plugin in Designer: laid out");
+            const int shown = coloursOf(*preview);
+            const int empty = coloursOf(*bare);
+            std::printf("colours: preview %d, without preview %d\n", shown, empty);
+            check(shown > 16 && shown > empty * 4, "plugin in Designer: pictures, not a grey box");
+            check(!qEnvironmentVariable("Temp").isEmpty(), "plugin in Designer: sample values");
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: Apache-2.0
+# CPack post-build script (CPACK_POST_BUILD_SCRIPTS): CPack gives a package with a shared
+# library a postinst and postrm that call ldconfig; the library's package ships the ldconfig
+# trigger instead (as debhelper does), so those two scripts are taken out of it again.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${deb}" NAME)
+  if(NOT name MATCHES "^${CPACK_VER2_LIBRARY_PACKAGE}_.*\\.deb$")
+    continue()
+  endif()
+  set(dir "${deb}.repack")
+  file(REMOVE_RECURSE "${dir}")
+  execute_process(COMMAND dpkg-deb -R "${deb}" "${dir}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${deb}: ${err}")
+  endif()
+  foreach(script postinst postrm)
+    file(STRINGS "${dir}/DEBIAN/${script}" body)
+    list(FILTER body EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|\tldconfig|fi|)$")
+    if(body)
+      message(FATAL_ERROR "${deb}'s ${script} does more than call ldconfig: ${body}")
+    endif()
+    file(REMOVE "${dir}/DEBIAN/${script}")
+  endforeach()
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build "${dir}" "${deb}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --build ${deb}: ${err}")
+  endif()
+  file(REMOVE_RECURSE "${dir}")
+endforeach()

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The Debian packages in a clean Debian 12 root (debootstrap --variant=minbase): installed with
+# apt, the units enabled and started by the maintainer scripts, the programs run, an upgrade to
+# a newer version (the units stay enabled and are restarted, a changed conffile is kept),
+# removal (the units stopped and masked) and purge (nothing of the packages left, the helper's
+# links and state included). Systemd does not run in the root: a stand-in systemctl records the
+# start, restart and stop that the scripts ask for through deb-systemd-invoke.
+#
+#   clean-root.sh BUILD_DIR CACHE_DIR WORK
+#
+# The packages are made from BUILD_DIR with cpack twice: as configured, and once more with a
+# higher version for the upgrade.
+#
+# Needs root and debootstrap (exit 77 with the reason otherwise). CACHE_DIR keeps the minbase
+# root as a tarball (made again after a day, so the package lists stay fresh) and apt's
+# downloaded packages; both are made again when missing.
+set -euo pipefail
+build=$1 cache=$2 work=$3
+suite=bookworm
+mirror=${VER2_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: a clean root (debootstrap, chroot) needs root"
+  exit 77
+fi
+if ! command -v debootstrap >/dev/null; then
+  echo "skipped: debootstrap is not installed (scripts/setup.sh installs it)"
+  exit 77
+fi
+if ! unshare --mount true 2>/dev/null; then
+  echo "skipped: this machine allows no mount namespace for the clean root"
+  exit 77
+fi
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+mkdir -p "$cache/archives/partial"
+tarball="$cache/minbase-$suite.tar"
+if [ ! -f "$tarball" ] || [ -n "$(find "$tarball" -mmin +1440)" ]; then
+  echo "making the minbase root (debootstrap, cached in $tarball)"
+  rm -rf "$cache/root.new"
+  debootstrap --variant=minbase "--cache-dir=$cache/archives" "$suite" "$cache/root.new" \
+    "$mirror" >"$cache/debootstrap.log" 2>&1 || { tail -20 "$cache/debootstrap.log"; fail "debootstrap"; }
+  echo "deb $mirror $suite main" >"$cache/root.new/etc/apt/sources.list"
+  cp /etc/resolv.conf "$cache/root.new/etc/resolv.conf"
+  chroot "$cache/root.new" apt-get -q update >"$cache/update.log" 2>&1 ||
+    { tail -20 "$cache/update.log"; fail "apt-get update in the root"; }
+  tar -C "$cache/root.new" -cf "$tarball.tmp" . && mv "$tarball.tmp" "$tarball"
+  rm -rf "$cache/root.new"
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+old="$work/debs-old" new="$work/debs-new"
+cpack -G DEB -B "$old" --config "$build/CPackConfig.cmake" >"$work/cpack-old.log" 2>&1 ||
+  { tail -20 "$work/cpack-old.log"; fail "cpack"; }
+version=$(dpkg-deb -f "$(ls "$old"/ver2_*.deb)" Version)
+version=${version%-*}
+cpack -G DEB -R "$version.1" -B "$new" --config "$build/CPackConfig.cmake" >"$work/cpack-new.log" 2>&1 ||
+  { tail -20 "$work/cpack-new.log"; fail "cpack -R $version.1"; }
+root="$work/root"
+mkdir -p "$root"
+tar -C "$root" -xf "$tarball"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root/tmp/debs/old" "$root/tmp/debs/new"
+cp "$old"/*.deb "$root/tmp/debs/old/"
+cp "$new"/*.deb "$root/tmp/debs/new/"
+
+# The steps run inside a mount namespace of their own: /proc, /dev and apt's package cache are
+# mounted for the root and go away with the namespace.
+cat >"$work/steps.sh" <<'STEPS'
+set -euo pipefail
+root=$1 cache=$2
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+# Systemd cannot run as the root's init, so a stand-in systemctl records what the maintainer
+# scripts ask of it through deb-systemd-invoke, answering as systemd 252 with every unit enabled
+# and active; /run/systemd/system tells the scripts that systemd runs. It lives in /usr/sbin, on
+# the PATH but not where deb-systemd-helper looks for systemctl (/bin, /usr/bin), so the helper
+# still makes the enable links itself, as it does in a root without systemd.
+mkdir -p "$root/run/systemd/system"
+cat >"$root/usr/sbin/systemctl" <<'FAKE'
+#!/bin/sh
+echo "$*" >>/tmp/systemctl.log
+case "$*" in
+  --version*) echo "systemd 252 (252)" ;;
+  *is-enabled*) echo enabled ;;
+esac
+exit 0
+FAKE
+chmod 755 "$root/usr/sbin/systemctl"
+asked() { grep -E -- "$1" "$root/tmp/systemctl.log" >/dev/null 2>&1; }
+step_log() { mv -f "$root/tmp/systemctl.log" "$root/tmp/systemctl.$1.log" 2>/dev/null || true; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+apt_log="$root/../apt.log"
+apt_get() {
+  in_root apt-get -q -y -o DPkg::Lock::Timeout=600 "$@" >>"$apt_log" 2>&1 ||
+    { tail -n 30 "$apt_log"; fail "apt-get $*"; }
+}
+names=$(for deb in "$root"/tmp/debs/old/*.deb; do dpkg-deb -f "$deb" Package; done)
+wants=/etc/systemd/system/multi-user.target.wants/ver2-monitor.service
+timer=/etc/systemd/system/timers.target.wants/ver2-smart.timer
+
+echo "== install"
+debs() { (cd "$root" && ls tmp/debs/"$1"/*.deb | sed 's|^|/|'); }
+apt_get install --no-install-recommends $(debs old)
+for link in $wants $timer; do
+  [ "$(readlink "$root$link")" = "/lib/systemd/system/${link##*/}" ] ||
+    fail "the postinst did not enable ${link##*/} ($link)"
+done
+# The helper's state: what it enabled, so that purge removes exactly that.
+for unit in ver2-monitor.service ver2-smart.timer; do
+  [ -f "$root/var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also" ] ||
+    fail "deb-systemd-helper keeps no state for $unit"
+done
+mkdir -m 755 "$root/tmp/values"
+in_root ver2-monitor --once --simulate healthy --out /tmp/values >/dev/null ||
+  fail "ver2-monitor does not run"
+grep -q "^\[" "$root/tmp/values/MBDiagValues.ini" || fail "ver2-monitor wrote no values file"
+in_root env Temp=/tmp/values ver2 show --base /usr/share/ver2/examples/install/ >"$root/tmp/show.txt" ||
+  fail "ver2 show does not run: $(cat "$root/tmp/show.txt")"
+in_root ldconfig -p | grep -q libver2-widget.so.2 || fail "the ldconfig trigger did not run"
+asked "start ver2-monitor.service ver2-smart.timer" || fail "the postinst did not start the units"
+step_log install
+echo "; changed by the plant" >>"$root/etc/ver2/ver2-monitor.ini"
+
+echo "== upgrade"
+old_version=$(in_root dpkg-query -W -f '${Version}' ver2)
+apt_get install --no-install-recommends $(debs new)
+new_version=$(in_root dpkg-query -W -f '${Version}' ver2)
+[ "$new_version" != "$old_version" ] || fail "the upgrade left version $old_version"
+for link in $wants $timer; do
+  [ -L "$root$link" ] || fail "the upgrade lost $link"
+done
+grep -q "changed by the plant" "$root/etc/ver2/ver2-monitor.ini" || fail "the upgrade replaced the changed conffile"
+asked "restart ver2-monitor.service ver2-smart.timer" || fail "the upgrade did not restart the units"
+! asked "stop ver2-monitor" || fail "the upgrade stopped the monitor instead of restarting it"
+step_log upgrade
+
+echo "== remove"
+apt_get remove $names
+[ ! -e "$root/usr/bin/ver2-monitor" ] || fail "the removal left /usr/bin/ver2-monitor"
+[ "$(readlink "$root/etc/systemd/system/ver2-monitor.service")" = /dev/null ] ||
+  fail "the removal did not mask ver2-monitor.service"
+[ -f "$root/etc/ver2/ver2-monitor.ini" ] || fail "the removal took the conffile (only purge does)"
+asked "stop ver2-monitor.service ver2-smart.timer" || fail "the removal did not stop the units"
+step_log remove
+
+echo "== purge"
+# Packages without conffiles are gone with the removal already; the rest is purged.
+known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' $names 2>/dev/null |
+  awk '$2 == "rc" { print $1 }' || true)
+[ -n "$known" ] || fail "after the removal dpkg keeps no package to purge (ver2 has a conffile)"
+apt_get purge $known
+left=$(cd "$root" && find etc lib usr var/lib/systemd -name '*ver2*' 2>/dev/null || true)
+rm -f "$root/usr/sbin/systemctl"
+[ -z "$left" ] || fail "the purge left: $left"
+[ -z "$(in_root dpkg-query -W -f '${Package} ${Status}\n' $names 2>/dev/null | grep -v 'not-installed' || true)" ] ||
+  fail "dpkg still knows: $(in_root dpkg-query -W $names 2>&1)"
+echo "clean root: install, upgrade $old_version -> $new_version, remove and purge as expected"
+STEPS
+unshare --mount --propagation private --fork bash "$work/steps.sh" "$root" "$cache"
+rm -rf "$work"
