@@ -128,10 +128,12 @@ TEST(Units, EverySystemCallOfAPassIsAllowedByTheUnitsFilter) {
     expand("@resources", denied);
     ASSERT_GT(allowed.size(), 100u);
     for (const std::string& d : denied) allowed.erase(d);
+    allowed.insert("sched_setaffinity");  // allowed again by the unit's third line
 
     const std::string unit = slurp(VER2_SOURCE_DIR "/monitor/ver2-monitor.service.in");
     ASSERT_NE(unit.find("\nSystemCallFilter=@system-service\n"), std::string::npos);
     ASSERT_NE(unit.find("\nSystemCallFilter=~@privileged @resources\n"), std::string::npos);
+    ASSERT_NE(unit.find("\nSystemCallFilter=sched_setaffinity\n"), std::string::npos);
 
     ver2::test::TempDir dir;
     dir.write("sys/class/power_supply/ups0/type", "UPS\n");
