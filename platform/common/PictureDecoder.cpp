@@ -27,9 +27,10 @@ bool saneSize(int64_t w, int64_t h) {
     return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
-// The most pixels a byte of GIF image data can stand for: an LZW code takes at least 12 bits
-// once the code table is full and stands for at most 4096 pixels (the longest string giflib
-// decodes); smaller codes stand for fewer. So n bytes code at most 4096 * 8 / 12 * n pixels.
+// The most pixels a byte of a GIF can stand for: a code of b bits stands for a string of at
+// most 2^b pixels (the table it indexes has 2^b entries, each one pixel longer than the one
+// before at most), and b is at most 12. So n bytes code at most 4096 * 8 / 12 * n pixels; the
+// count byte of every data sub-block and the headers leave room for the odd pixel more.
 constexpr int64_t kGifPixelsPerByte = 4096 * 8 / 12 + 1;
 
 // Whether `bytes` bytes could code an image of w x h pixels.
