@@ -65,11 +65,33 @@ bool drawn(xcb_connection_t* c, xcb_window_t w) {
     return colours.size() > 1;
 }
 
+// A fingerprint of the window's content: 64 rows sampled across it, hashed; nullopt while the
+// window cannot be read.
+std::optional<uint64_t> fingerprint(xcb_connection_t* c, xcb_window_t w) {
+    auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (geo == nullptr) return std::nullopt;
+    const uint16_t width = geo->width, height = geo->height;
+    std::free(geo);
+    uint64_t hash = 1469598103934665603ull ^ (uint64_t{width} << 16 | height);
+    for (int k = 0; k < 64; ++k) {
+        const int16_t y = static_cast<int16_t>(height * k / 64);
+        auto* img = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, y, width, 1, ~0u), nullptr);
+        if (img == nullptr) return std::nullopt;
+        const auto* px = xcb_get_image_data(img);
+        const int n = xcb_get_image_data_length(img);
+        for (int i = 0; i < n; ++i) hash = (hash ^ px[i]) * 1099511628211ull;
+        std::free(img);
+    }
+    return hash;
+}
+
 }  // namespace
 
-std::optional<std::chrono::nanoseconds> timeToFirstFrame(const std::string& display,
-                                                         const std::function<void()>& start,
-                                                         std::chrono::seconds timeout) {
+std::optional<FrameTimes> timeToFinalFrame(const std::string& display,
+                                           const std::function<void()>& start,
+                                           std::chrono::seconds timeout,
+                                           std::chrono::milliseconds quiet) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
@@ -82,27 +104,53 @@ std::optional<std::chrono::nanoseconds> timeToFirstFrame(const std::string& disp
 
     const auto t0 = SteadyClock::now();
     start();
-    std::optional<std::chrono::nanoseconds> result;
+    std::optional<FrameTimes> result;
     // Toolkits map small helper windows too (and a message box would be one): the frame that
     // counts is that of a window of a real size.
     std::vector<xcb_window_t> windows;
-    while (!result && SteadyClock::now() - t0 < timeout) {
+    xcb_window_t shown = 0;
+    uint64_t last = 0;
+    SteadyClock::time_point changed{};
+    while (SteadyClock::now() - t0 < timeout) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY)
                 windows.push_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
             std::free(e);
         }
         if (xcb_connection_has_error(c)) break;
-        for (const xcb_window_t w : windows) {
-            if (drawn(c, w)) {
-                result = SteadyClock::now() - t0;
+        const auto now = SteadyClock::now();
+        if (!result) {
+            for (const xcb_window_t w : windows) {
+                if (drawn(c, w)) {
+                    result = FrameTimes{now - t0, now - t0};
+                    shown = w;
+                    last = fingerprint(c, w).value_or(0);
+                    changed = now;
+                    break;
+                }
+            }
+        } else if (const auto f = fingerprint(c, shown)) {
+            if (*f != last) {
+                last = *f;
+                changed = now;
+                result->final = now - t0;
+            } else if (now - changed >= quiet) {
                 break;
             }
         }
-        if (!result) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     xcb_disconnect(c);
     return result;
+}
+
+std::optional<std::chrono::nanoseconds> timeToFirstFrame(const std::string& display,
+                                                         const std::function<void()>& start,
+                                                         std::chrono::seconds timeout) {
+    // No quiet time: the watch ends at the first frame.
+    const auto t = timeToFinalFrame(display, start, timeout, std::chrono::milliseconds(0));
+    if (!t) return std::nullopt;
+    return t->first;
 }
 
 }  // namespace ver2::bench

@@ -31,4 +31,14 @@ std::optional<std::chrono::nanoseconds> timeToFirstFrame(const std::string& disp
                                                          const std::function<void()>& start,
                                                          std::chrono::seconds timeout);
 
+// The first frame, as above, and the final one: the last frame whose content (rows sampled
+// across the whole window) still changed before the window stayed unchanged for `quiet`.
+struct FrameTimes {
+    std::chrono::nanoseconds first{}, final{};
+};
+std::optional<FrameTimes> timeToFinalFrame(const std::string& display,
+                                           const std::function<void()>& start,
+                                           std::chrono::seconds timeout,
+                                           std::chrono::milliseconds quiet);
+
 }  // namespace ver2::bench

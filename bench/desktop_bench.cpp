@@ -1,7 +1,9 @@
 // The operator's PC, measured from outside with real windows on a private X server (Xvfb):
-// resident memory and the time from start to the first frame of `ver2 gui`, each beside a
-// minimal Qt Widgets program that shows one picture; and the CPU share of `ver2 gui` over a
-// fixed number of 1 s refreshes of an unchanged values file.
+// resident memory and the time from start to the first and to the final frame (the last one
+// whose content still changed) of each Qt host, beside the smallest program of its own toolkit
+// that shows one picture: `ver2 gui` beside a Qt Widgets window, the QML panel beside a QML
+// window; and the CPU share of `ver2 gui` over a fixed number of 1 s refreshes of an unchanged
+// values file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,25 +53,58 @@ struct GuiScene {
     std::string base;
 };
 
-const std::vector<std::string> kPicture = {VER2_BIN_DIR "/ver2-bench-picture",
-                                           VER2_SOURCE_DIR "/assets/Kastrel/KastrelVer2_1280.bmp"};
+const char* const kBackground = VER2_SOURCE_DIR "/assets/Kastrel/KastrelVer2_1280.bmp";
 
 struct Start {
-    double frameNs = 0;
+    double firstNs = 0, finalNs = 0;
     double residentKib = 0;
 };
 
-// Starts a program, waits for its first frame, lets it settle and reads its resident memory.
+// A window that stays unchanged this long has its final content: less than the hosts' refresh
+// period, which redraws nothing on an unchanged values file anyway.
+constexpr auto kQuiet = 700ms;
+
+// Starts a program, waits for its final frame and reads its resident memory then.
 std::optional<Start> measureStart(const XServer& x, const std::vector<std::string>& argv,
                                   const std::map<std::string, std::string>& env) {
     std::unique_ptr<Child> child;
-    const auto t = timeToFirstFrame(
-        x.display(), [&] { child = std::make_unique<Child>(argv, env); }, 20s);
+    const auto t = timeToFinalFrame(
+        x.display(), [&] { child = std::make_unique<Child>(argv, env); }, 20s, kQuiet);
     if (!t || !child) return std::nullopt;
-    std::this_thread::sleep_for(500ms);
-    Start s{static_cast<double>(t->count()), static_cast<double>(child->residentKib())};
+    Start s{static_cast<double>(t->first.count()), static_cast<double>(t->final.count()),
+            static_cast<double>(child->residentKib())};
     child->stop();
     return s;
+}
+
+// Starts the host and the reference alternately, `launches` times each, and reports medians.
+void startPair(benchmark::State& state, const std::vector<std::string>& host,
+               const std::vector<std::string>& reference,
+               const std::map<std::string, std::string>& env, const XServer& x) {
+    std::vector<double> first, refFirst, final, refFinal, kib, refKib;
+    for (auto _ : state) {
+        for (int i = 0; i < settings().launches; ++i) {
+            // Alternating, so neither program always starts with warm caches.
+            for (const bool isReference : {i % 2 == 0, i % 2 != 0}) {
+                const auto s = measureStart(x, isReference ? reference : host, env);
+                if (!s) {
+                    state.SkipWithError(isReference ? "no frame from the picture program"
+                                                    : "no frame from the host");
+                    return;
+                }
+                (isReference ? refFirst : first).push_back(s->firstNs);
+                (isReference ? refFinal : final).push_back(s->finalNs);
+                (isReference ? refKib : kib).push_back(s->residentKib);
+            }
+        }
+    }
+    state.counters["frame_ns"] = median(first);
+    state.counters["reference_frame_ns"] = median(refFirst);
+    state.counters["final_ns"] = median(final);
+    state.counters["reference_final_ns"] = median(refFinal);
+    state.counters["resident_kib"] = median(kib);
+    state.counters["reference_resident_kib"] = median(refKib);
+    state.counters["launches"] = settings().launches;
 }
 
 void DesktopStart(benchmark::State& state) {
@@ -79,29 +114,25 @@ void DesktopStart(benchmark::State& state) {
         return;
     }
     GuiScene scene;
-    std::vector<double> frame, refFrame, kib, refKib;
-    for (auto _ : state) {
-        for (int i = 0; i < settings().launches; ++i) {
-            // Alternating, so neither program always starts with warm caches.
-            for (const bool reference : {i % 2 == 0, i % 2 != 0}) {
-                const auto s = reference ? measureStart(*x, kPicture, scene.env(*x))
-                                         : measureStart(*x, scene.gui(1000), scene.env(*x));
-                if (!s) {
-                    state.SkipWithError(reference ? "no frame from the picture program"
-                                                  : "no frame from ver2 gui");
-                    return;
-                }
-                (reference ? refFrame : frame).push_back(s->frameNs);
-                (reference ? refKib : kib).push_back(s->residentKib);
-            }
-        }
-    }
-    state.counters["frame_ns"] = median(frame);
-    state.counters["reference_frame_ns"] = median(refFrame);
-    state.counters["resident_kib"] = median(kib);
-    state.counters["reference_resident_kib"] = median(refKib);
-    state.counters["launches"] = settings().launches;
+    startPair(state, scene.gui(1000), {VER2_BIN_DIR "/ver2-bench-picture", kBackground},
+              scene.env(*x), *x);
 }
+
+#ifdef VER2_BENCH_QUICK
+// The same for the QML panel; both programs render the scene the same way (Qt Quick's default
+// on this display).
+void QuickStart(benchmark::State& state) {
+    auto x = XServer::start();
+    if (!x) {
+        state.SkipWithError("Xvfb not installed");
+        return;
+    }
+    GuiScene scene;
+    startPair(state, {VER2_BIN_DIR "/ver2-bench-quick", scene.base},
+              {VER2_BIN_DIR "/ver2-bench-quick-picture", kBackground}, scene.env(*x), *x);
+}
+BENCHMARK(QuickStart)->Name("desktop/quick_start")->Iterations(1)->Repetitions(1)->UseRealTime();
+#endif
 
 void DesktopCpu(benchmark::State& state) {
     auto x = XServer::start();

@@ -11,6 +11,7 @@
 #   include/ver2/Ver2Widget.h                     under include/, the CMake package Ver2 and
 #   lib/<multiarch>/cmake/Ver2/, pkgconfig/       the pkg-config file ver2-widget.pc
 #   lib/<multiarch>/qt6/plugins/designer/         the Qt Designer plugin
+#   lib/<multiarch>/qt6/qml/Ver2/                 the QML module Ver2: plugin, qmldir, types
 # Tests, benchmarks, fuzz targets and the picture generator are not installed.
 
 # Components, which the Debian packages follow: programs (the programs, pictures, unit and
@@ -72,6 +73,15 @@ configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-smart.service.in
                ${PROJECT_BINARY_DIR}/ver2-smart.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ver2-smart.service ${PROJECT_SOURCE_DIR}/monitor/ver2-smart.timer
         DESTINATION ${VER2_SYSTEMD_UNIT_DIR} COMPONENT ${VER2_PROGRAMS_COMPONENT})
+
+# The QML module Ver2 where Qt looks for QML modules (Debian: /usr/lib/<arch>/qt6/qml), with
+# the plugin, its qmldir and the type information for tooling.
+if(TARGET ver2quick)
+  set(VER2_QML_DIR ${CMAKE_INSTALL_LIBDIR}/qt6/qml/Ver2)
+  install(TARGETS ver2quick LIBRARY DESTINATION ${VER2_QML_DIR} COMPONENT qml)
+  install(FILES ${PROJECT_BINARY_DIR}/qml/Ver2/qmldir ${PROJECT_BINARY_DIR}/qml/Ver2/ver2quick.qmltypes
+          DESTINATION ${VER2_QML_DIR} COMPONENT qml)
+endif()
 
 if(NOT TARGET ver2_widget)
   return()

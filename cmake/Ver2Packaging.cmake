@@ -5,6 +5,7 @@
 #   libver2-widget2       the widget library libver2-widget.so.2
 #   libver2-widget-dev    header, the CMake package Ver2, ver2-widget.pc, the .so link
 #   ver2-designer-plugin  the Qt Designer plugin
+#   qml6-module-ver2      the QML module Ver2 (Ver2Panel) for Qt Quick hosts
 # Dependencies come from the binaries (dpkg-shlibdeps); each package carries the copyright
 # file and the Debian changelog in /usr/share/doc/<package>/.
 set(VER2_DEB_REVISION 1)
@@ -19,6 +20,10 @@ endif()
 if(TARGET ver2_designer_plugin)
   list(APPEND VER2_DEB_PACKAGES ver2-designer-plugin)
   list(APPEND VER2_DEB_COMPONENTS designer)
+endif()
+if(TARGET ver2quick)
+  list(APPEND VER2_DEB_PACKAGES qml6-module-ver2)
+  list(APPEND VER2_DEB_COMPONENTS qml)
 endif()
 
 # copyright and changelog.Debian.gz (compressed without name and time stamp) per package.
@@ -96,5 +101,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(CPACK_COMPONENT_DESIGNER_DESCRIPTION "Ver2 diagnostics panel in Qt Designer's widget box
  A Qt Designer plugin that offers ver2::Ver2Widget in the Ver2 group, so that
  a form of an operator application can hold the Ver2 diagnostics panel.")
+
+set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-ver2)
+set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
+# The report box is a QtQuick.Window; the plugin's libraries come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript")
+set(CPACK_COMPONENT_QML_DESCRIPTION "Ver2 diagnostics panel for Qt Quick - QML module
+ The QML module Ver2 with the type Ver2Panel, the Ver2 diagnostics panel as a
+ Qt Quick item that a QML operator screen (a touch panel PC, for example)
+ places on one of its screens: import Ver2, then Ver2Panel { verzeichnis: ... }.")
 
 include(CPack)

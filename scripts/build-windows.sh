@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with mingw-w64 into build-win/ (VER2_WIN_BUILD_DIR):
-# build-win/bin/ver2.exe and the Windows test programs. giflib, which Debian ships for Linux
-# only, is built from Debian's source package; apt fetches it once into build-win/deps/ with a
-# source list of its own (the machine's apt configuration is not touched).
+# Cross-builds the Windows programs with mingw-w64, for 64-bit Windows into build-win/
+# (VER2_WIN_BUILD_DIR) and for 32-bit Windows into build-win32/ (VER2_WIN32_BUILD_DIR):
+# bin/ver2.exe and the Windows test programs, then the installer packages
+# msi/Ver2-VERSION-x64.msi and msi/Ver2-VERSION-x86.msi (scripts/build-msi.sh).
+# VER2_WIN_ARCHS="x64" or "x86" builds only one of them.
+# giflib, which Debian ships for Linux only, is built from Debian's source package; apt fetches
+# it once into build-win/deps/ with a source list of its own (the machine's apt configuration
+# is not touched).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${VER2_WIN_BUILD_DIR:-build-win}
-deps=$build/deps
+archs=${VER2_WIN_ARCHS:-x64 x86}
+deps=${VER2_WIN_BUILD_DIR:-build-win}/deps
 mkdir -p "$deps"
 deps=$(cd "$deps" && pwd)
 
@@ -35,12 +39,20 @@ if [ -z "$gif_dir" ] || [ ! -f "$gif_dir/dgif_lib.c" ]; then
   gif_dir=$(ls -d "$deps"/giflib-*/ | head -n 1)
 fi
 
-# VER2_WERROR=ON (scripts/test.sh sets it) treats the cross compiler's warnings as errors.
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DVER2_QT=OFF -DCMAKE_BUILD_TYPE=Release -DVER2_GIFLIB_SOURCE_DIR="${gif_dir%/}" \
-    -DVER2_WERROR="${VER2_WERROR:-OFF}" >&2
-elif [ -n "${VER2_WERROR:-}" ]; then
-  cmake -S . -B "$build" -DVER2_WERROR="$VER2_WERROR" >/dev/null
-fi
-cmake --build "$build" >&2
+for arch in $archs; do
+  case "$arch" in
+    x64) build=${VER2_WIN_BUILD_DIR:-build-win} toolchain=cmake/mingw-w64-x86_64.cmake ;;
+    x86) build=${VER2_WIN32_BUILD_DIR:-build-win32} toolchain=cmake/mingw-w64-i686.cmake ;;
+    *) echo "build-windows.sh: unknown architecture '$arch' in VER2_WIN_ARCHS (x64, x86)" >&2; exit 2 ;;
+  esac
+  # VER2_WERROR=ON (scripts/test.sh sets it) treats the cross compiler's warnings as errors.
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DVER2_QT=OFF -DCMAKE_BUILD_TYPE=Release -DVER2_GIFLIB_SOURCE_DIR="${gif_dir%/}" \
+      -DVER2_WERROR="${VER2_WERROR:-OFF}" >&2
+  elif [ -n "${VER2_WERROR:-}" ]; then
+    cmake -S . -B "$build" -DVER2_WERROR="$VER2_WERROR" >/dev/null
+  fi
+  cmake --build "$build" >&2
+  scripts/build-msi.sh "$arch" "$build" >/dev/null
+done

@@ -16,12 +16,16 @@ packages=(
   libsensors-dev lm-sensors libupsclient-dev nut-server libsystemd-dev strace
   clang clang-format libclang-rt-14-dev
   qt6-tools-dev libqt6opengl6-dev dpkg-dev file lintian systemd
+  qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qttest qml6-module-qtquick
+  qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-models
+  qml6-module-qtqml-workerscript
   time
   tzdata locales util-linux
   systemd
   prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev python3
+  g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
 )
 
 build_dir=${VER2_BUILD_DIR:-build}
@@ -49,6 +53,12 @@ done
 if ((${#missing[@]})); then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # The 32-bit Wine (wine32:i386, for the 32-bit Windows build's tests) comes from the i386
+  # architecture, which a fresh amd64 machine does not have yet.
+  if [ "$(dpkg --print-architecture)" = amd64 ] &&
+    ! dpkg --print-foreign-architectures | grep -qx i386; then
+    step "adding the i386 architecture (for wine32)" "${sudo[@]}" dpkg --add-architecture i386
+  fi
   # No questions and no notices on the screen: debconf answers with the defaults, and another
   # apt at work on the machine is waited for instead of failing.
   apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q -y)

@@ -155,6 +155,10 @@ class Bytes {
     uint32_t u16(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
     uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
     int32_t s32(std::size_t at) const { return static_cast<int32_t>(u32(at)); }
+    // The bytes from `at` on; the caller has checked with has() that they are there.
+    const unsigned char* at(std::size_t at) const {
+        return reinterpret_cast<const unsigned char*>(b_.data() + at);
+    }
 
   private:
     std::string_view b_;
@@ -301,6 +305,15 @@ DecodedPicture decodeBmp(std::string_view data) {
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     for (int64_t row = 0; row < height; ++row) {
         const std::size_t line = offBits + static_cast<std::size_t>(row * stride);
+        if (bpp == 24) {
+            // The form of the background pictures, a row at a time: they are the largest files
+            // a window decodes at its start.
+            const unsigned char* src = b.at(line);
+            uint32_t* dst = out.pixels.data() +
+                            static_cast<std::size_t>((topDown ? row : height - 1 - row) * width);
+            for (int64_t x = 0; x < width; ++x, src += 3) dst[x] = rgb(src[2], src[1], src[0]);
+            continue;
+        }
         for (int64_t x = 0; x < width; ++x) {
             uint32_t c;
             if (paletted) {

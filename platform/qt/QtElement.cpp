@@ -8,36 +8,13 @@
 
 namespace ver2 {
 
-namespace {
-int toPixels(float twips, float tpp) {
-    const double px = std::nearbyint(static_cast<double>(twips) / tpp);
-    // Far-off geometry still maps to a widget Qt can hold.
-    return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
-}
-}  // namespace
-
-int TwipsScale::toPixelsX(float twips) const {
-    return toPixels(twips, x);
-}
-int TwipsScale::toPixelsY(float twips) const {
-    return toPixels(twips, y);
-}
-
-QColor colorOf(int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 QtElement::QtElement(const ElementState& state, const TwipsScale& scale, QWidget* widget)
     : scale_(scale), state_(state), widget_(widget) {
     widget->setGeometry(pixelRect());
 }
 
 QRect QtElement::pixelRect() const {
-    // Edges, not sizes, are rounded, so elements that touch in twips touch on screen.
-    const ElementState& s = state_;
-    const int x = scale_.toPixelsX(s.left), y = scale_.toPixelsY(s.top);
-    const int r = scale_.toPixelsX(s.left + s.width), b = scale_.toPixelsY(s.top + s.height);
-    return QRect(x, y, std::max(0, r - x), std::max(0, b - y));
+    return scale_.toPixels(state_.left, state_.top, state_.width, state_.height);
 }
 
 QWidget& QtElement::live() const {

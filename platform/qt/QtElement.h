@@ -7,15 +7,9 @@
 #include <string_view>
 
 #include "platform/ElementState.h"
+#include "platform/qtgui/TwipsScale.h"
 
 namespace ver2 {
-
-// Twips per pixel of the screen the elements are shown on.
-struct TwipsScale {
-    float x = 15, y = 15;
-    int toPixelsX(float twips) const;
-    int toPixelsY(float twips) const;
-};
 
 class QtElement {
   public:
@@ -45,8 +39,5 @@ class QtElement {
     const ElementState& state_;
     QPointer<QWidget> widget_;
 };
-
-// 0x00BBGGRR to a Qt colour; the top byte is ignored.
-QColor colorOf(int32_t bgr);
 
 }  // namespace ver2

@@ -1,6 +1,6 @@
 #include "platform/qt/QtLabel.h"
 
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <string_view>
@@ -58,8 +58,11 @@ LabelWidget& widgetOf(QWidget& w) {
     return static_cast<LabelWidget&>(w);
 }
 
+// The design family, else the packaged fallback; which of them is installed is settled when the
+// label is first painted, so building the panel does not wait for the font database.
 QFont designFont(const QString& family, bool bold, int pixels) {
-    QFont f(family);
+    QFont f;
+    f.setFamilies({family, QStringLiteral("DejaVu Sans")});
     f.setBold(bold);
     f.setPixelSize(pixels);
     f.setStyleStrategy(QFont::PreferAntialias);
@@ -68,26 +71,18 @@ QFont designFont(const QString& family, bool bold, int pixels) {
 
 }  // namespace
 
-QString installedFamily(const QString& wanted) {
-    const QStringList families = QFontDatabase::families();
-    for (const QString& name : {wanted, QStringLiteral("DejaVu Sans")})
-        for (const QString& f : families)
-            if (f.compare(name, Qt::CaseInsensitive) == 0) return f;
-    return wanted;
-}
-
 QtLabel::QtLabel(const ElementDesign& d, const TwipsScale& scale, QWidget* parent)
     : ElementOf(d, scale, new LabelWidget(parent, colorOf(d.backColor), isMessageRow(d))),
       backColor(d.backColor),
       caption(d.caption) {
     LabelWidget& w = widgetOf(live());
-    const QString family = installedFamily(QString::fromUtf8(d.fontName));
-    w.setTextFont(designFont(family, d.fontBold, hasFont ? fontPixels() : 12));
+    w.setTextFont(
+        designFont(QString::fromUtf8(d.fontName), d.fontBold, hasFont ? fontPixels() : 12));
     w.setText(QString::fromStdString(caption));
 }
 
 QString QtLabel::fontFamily() const {
-    return live().font().family();
+    return QFontInfo(live().font()).family();
 }
 
 const std::string& QtLabel::getCaption() {

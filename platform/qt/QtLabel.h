@@ -17,7 +17,7 @@ class QtLabel : public ElementOf<Label, QtElement> {
     bool getVisible() override;
     void setVisible(bool visible) override;
 
-    // The family the label paints with, after the fallback.
+    // The family the label paints with, after the fallback (asks the font database).
     QString fontFamily() const;
 
     int32_t backColor;
@@ -27,9 +27,5 @@ class QtLabel : public ElementOf<Label, QtElement> {
   protected:
     void fontChanged() override;
 };
-
-// The installed family closest to the wanted one: the family itself, else DejaVu Sans, else
-// whatever the platform substitutes.
-QString installedFamily(const QString& wanted);
 
 }  // namespace ver2

@@ -8,28 +8,17 @@
 #include <algorithm>
 
 #include "platform/Failure.h"
+#include "platform/qtgui/ScrollBarLook.h"
 
 namespace ver2 {
 
 namespace {
 
-// Colours of the bar. The thumb is a dark steel blue on a light groove, so an operator sees at
-// a glance where the list stands, also on the small layout's narrow bar; the background
-// pictures draw the hidden bar's empty track in the same groove and button colours.
-const QColor kFrame(64, 64, 64);
-const QColor kGroove(206, 212, 218);
-const QColor kButton(178, 188, 198);
-const QColor kArrow(38, 50, 62);
-const QColor kArrowOff(140, 150, 160);
-const QColor kThumb(52, 96, 142);
-const QColor kThumbPressed(30, 62, 98);
-const QColor kThumbEdge(24, 46, 72);
-const QColor kGrip(168, 196, 222);
-const QColor kFocus(28, 146, 136);
+using namespace scrollcolors;
 
 // A vertical bar the operator can reach with the keyboard (Tab, arrows, Page Up/Down,
-// Home/End, all handled by QAbstractSlider) and see: it paints itself with the colours above
-// in the style's own geometry, so clicks still land where the style expects them.
+// Home/End, all handled by QAbstractSlider) and see: it paints itself with the shared scroll bar
+// colours in the style's own geometry, so clicks still land where the style expects them.
 class OperatorScrollBar : public QScrollBar {
   public:
     explicit OperatorScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
@@ -46,8 +35,10 @@ class OperatorScrollBar : public QScrollBar {
         QPainter p(this);
         p.fillRect(rect(), kGroove);
         const bool movable = isEnabled() && maximum() > minimum();
-        arrowButton(p, part(QStyle::SC_ScrollBarSubLine), true, movable && value() > minimum());
-        arrowButton(p, part(QStyle::SC_ScrollBarAddLine), false, movable && value() < maximum());
+        paintArrowButton(p, part(QStyle::SC_ScrollBarSubLine), true,
+                         movable && value() > minimum());
+        paintArrowButton(p, part(QStyle::SC_ScrollBarAddLine), false,
+                         movable && value() < maximum());
         if (movable) {
             const QRect thumb = part(QStyle::SC_ScrollBarSlider).adjusted(1, 0, -1, 0);
             const bool pressed = isSliderDown();
@@ -71,20 +62,6 @@ class OperatorScrollBar : public QScrollBar {
             p.setBrush(Qt::NoBrush);
             p.drawRect(rect().adjusted(1, 1, -1, -1));
         }
-    }
-
-  private:
-    static void arrowButton(QPainter& p, const QRect& r, bool up, bool active) {
-        if (r.isEmpty()) return;
-        p.fillRect(r, kButton);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(active ? kArrow : kArrowOff);
-        const double half = std::max(2.0, std::min(r.width() * 0.3, r.height() * 0.4));
-        const QPointF c = QRectF(r).center();
-        const double dy = up ? -half / 2 : half / 2;
-        p.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - dy),
-                                 QPointF(c.x() + half, c.y() - dy), QPointF(c.x(), c.y() + dy)}));
     }
 };
 

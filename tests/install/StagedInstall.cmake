@@ -6,6 +6,7 @@
 # -DBUILD_DIR -DWORK -DHOST_SOURCE -DEXAMPLE_HOST -DPREFIX -DBINDIR -DDATADIR -DLIBDIR -DINCLUDEDIR -DDOCDIR
 # -DCONFIGDIR -DUNITDIR (the configured install paths, absolute or relative to PREFIX)
 # -DCXX -DGENERATOR
+# -DQUICK_EXAMPLE (empty without the QML module): the QML operator screen, built out of tree
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -177,6 +178,50 @@ run(COMMAND ${WORK}/example/operator-screen --screenshot ${WORK}/example.png ${D
     OUTPUT said)
 if(said MATCHES "BildInit|BildShow" OR NOT EXISTS ${WORK}/example.png)
   fail("the example host:\n${said}")
+endif()
+
+# A QML application outside the tree imports Ver2 from the installed module, found through
+# QML_IMPORT_PATH in the staged prefix, and shows the panel with the installed pictures.
+if(QUICK_EXAMPLE)
+  set(qml ${LIBDIR}/qt6/qml)
+  foreach(f ${qml}/Ver2/qmldir ${qml}/Ver2/libver2quick.so ${qml}/Ver2/ver2quick.qmltypes)
+    if(NOT EXISTS ${f})
+      fail("the installation lacks ${f}")
+    endif()
+  endforeach()
+  file(READ ${qml}/Ver2/qmldir qmldir)
+  if(NOT qmldir MATCHES "module Ver2\n" OR NOT qmldir MATCHES "typeinfo ver2quick.qmltypes")
+    fail("the installed qmldir:\n${qmldir}")
+  endif()
+  file(READ ${qml}/Ver2/ver2quick.qmltypes types)
+  if(NOT types MATCHES "\"Ver2/Ver2Panel 2.0\"" OR NOT types MATCHES "name: \"verzeichnis\"")
+    fail("the installed type information does not describe Ver2Panel")
+  endif()
+  run(COMMAND readelf -d ${qml}/Ver2/libver2quick.so OUTPUT dynamic)
+  if(dynamic MATCHES "libQt6Widgets")
+    fail("the QML module links Qt Widgets:\n${dynamic}")
+  endif()
+  run(COMMAND ${CMAKE_COMMAND} -S ${QUICK_EXAMPLE} -B ${WORK}/quick -G ${GENERATOR}
+              -DCMAKE_CXX_COMPILER=${CXX})
+  run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/quick)
+  set(ENV{QML_IMPORT_PATH} ${qml})
+  set(ENV{QT_QUICK_BACKEND} software)
+  run(COMMAND ${WORK}/quick/operator-touch --screenshot ${WORK}/quick.png ${DATADIR}/ver2/
+      OUTPUT said)
+  if(said MATCHES "BildInit|BildShow|not installed|Error" OR NOT EXISTS ${WORK}/quick.png)
+    fail("the QML operator screen with the installed module:\n${said}")
+  endif()
+  if(NOT said MATCHES "report: Number:53 Description:File not found")
+    fail("the QML operator screen did not get the missing values file's report:\n${said}")
+  endif()
+  # Without the import path the module is not there: the check above is known to bite.
+  unset(ENV{QML_IMPORT_PATH})
+  execute_process(COMMAND ${WORK}/quick/operator-touch --screenshot ${WORK}/none.png
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(rc EQUAL 0 AND NOT EXISTS /usr/lib/x86_64-linux-gnu/qt6/qml/Ver2/qmldir)
+    fail("the QML operator screen started without the module:\n${said}")
+  endif()
+  unset(ENV{QT_QUICK_BACKEND})
 endif()
 
 run(COMMAND ${CXX} -std=c++17 -fPIC ${cflags} ${HOST_SOURCE}/host.cpp -o ${WORK}/host-pkgconfig

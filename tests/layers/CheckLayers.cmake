@@ -1,10 +1,12 @@
 # Rejects #include "..." lines that run against the layers:
 #   app -> composition -> panel -> support -> platform interfaces <- backends
 # The pieces every backend shares (platform/common) see only the interfaces. The backends
-# (platform/linux, platform/windows, platform/headless, platform/qt, platform/win32) see the
-# interfaces and the shared pieces, never one another (but for the Win32 toolkit, which takes
-# the Windows folder's system header and text conversion): what is Linux stays in linux/, and
-# no other backend and not the monitor includes it. Nothing below composition sees the panel, nothing but app sees
+# (platform/linux, platform/windows, platform/headless, platform/qt, platform/quick,
+# platform/win32) see the interfaces and the shared pieces, never one another (but for the Win32
+# toolkit, which takes the Windows folder's system header and text conversion, and the two Qt
+# toolkits, qt/ widgets and quick/ Qt Quick, which share platform/qtgui): what is Linux stays in
+# linux/, and no other backend and not the monitor includes it. Nothing below composition sees
+# the panel, nothing but app sees
 # app. An include without a directory is the file's own neighbour. -DROOT=the tree to check.
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,7 +16,9 @@ set(allowed_platform "${iface}")
 set(allowed_platform/common "${iface}|${common}")
 set(allowed_platform/linux "${iface}|${common}|platform/linux/")
 set(allowed_platform/headless "${iface}|${common}|platform/headless/")
-set(allowed_platform/qt "${iface}|${common}|platform/qt/")
+set(allowed_platform/qtgui "${iface}|${common}|platform/qtgui/")
+set(allowed_platform/qt "${iface}|${common}|platform/qtgui/|platform/qt/")
+set(allowed_platform/quick "${iface}|${common}|platform/qtgui/|platform/quick/")
 set(allowed_platform/windows "${iface}|${common}|platform/windows/")
 set(allowed_platform/win32 "${iface}|${common}|platform/win32/|platform/windows/(Win32|Wide)\\.h")
 set(allowed_support "${iface}|support/")
@@ -23,8 +27,8 @@ set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
 set(allowed_monitor "${iface}|${common}|monitor/")
 set(allowed_designer "ver2/")
-set(layers platform platform/common platform/linux platform/headless platform/qt platform/windows
-    platform/win32 support panel composition app monitor designer)
+set(layers platform platform/common platform/linux platform/headless platform/qtgui platform/qt
+    platform/quick platform/windows platform/win32 support panel composition app monitor designer)
 
 set(violations "")
 set(checked 0)

@@ -35,7 +35,7 @@ foreach(deb ${debs})
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-if(NOT names STREQUAL "libver2-widget-dev;libver2-widget2;ver2;ver2-designer-plugin")
+if(NOT names STREQUAL "libver2-widget-dev;libver2-widget2;qml6-module-ver2;ver2;ver2-designer-plugin")
   fail("cpack wrote '${debs}'")
 endif()
 
@@ -54,6 +54,9 @@ set(want_libver2-widget-dev "./usr/include/ver2/Ver2Widget.h\n"
     "./usr/share/doc/libver2-widget-dev/copyright\n")
 set(want_ver2-designer-plugin "./usr/lib/[^/]+/qt6/plugins/designer/libver2designer.so\n"
     "./usr/share/doc/ver2-designer-plugin/copyright\n")
+set(want_qml6-module-ver2 "./usr/lib/[^/]+/qt6/qml/Ver2/libver2quick.so\n"
+    "./usr/lib/[^/]+/qt6/qml/Ver2/qmldir\n" "./usr/lib/[^/]+/qt6/qml/Ver2/ver2quick.qmltypes\n"
+    "./usr/share/doc/qml6-module-ver2/copyright\n")
 foreach(deb ${debs})
   string(REGEX REPLACE "_.*" "" name ${deb})
   run(COMMAND dpkg-deb -c ${deb} OUTPUT listing)
@@ -72,6 +75,11 @@ foreach(deb ${debs})
   endif()
   if(name MATCHES "^(ver2|libver2-widget2)$" AND NOT depends MATCHES "libqt6widgets6 \\(>=")
     fail("${deb} does not depend on Qt Widgets: ${depends}")
+  endif()
+  # The QML module needs Qt Quick and no widgets.
+  if(name STREQUAL "qml6-module-ver2" AND (NOT depends MATCHES "libqt6quick6 \\(>="
+     OR NOT depends MATCHES "qml6-module-qtquick-window" OR depends MATCHES "libqt6widgets6"))
+    fail("${deb} depends on '${depends}'")
   endif()
   if(name STREQUAL "ver2-designer-plugin" AND NOT depends MATCHES "libver2-widget2 \\(= ")
     fail("${deb} does not depend on the widget library: ${depends}")

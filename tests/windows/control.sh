@@ -59,8 +59,15 @@ dir_reg=${dll_reg%\\\\ver2.dll}
 diff --unchanged-group-format= --old-group-format='removed: %<' --new-group-format='%>' \
   "$work/before.txt" "$work/registered.txt" | sed -e "s|$(sed 's|[\\.]|\\&|g' <<<"$dll_reg")|@DLL@|g" \
   -e "s|$(sed 's|[\\.]|\\&|g' <<<"$dir_reg")|@DIR@|g" >"$work/added.txt" || true
-if ! diff -u "$here/control/registry.expected" "$work/added.txt" >"$work/registry.diff"; then
-  fail "registering wrote other keys than control/registry.expected:"
+# The expected keys are those of a 64-bit library in a 64-bit prefix; a 32-bit library (in a
+# 32-bit prefix) has its type library under win32, and there is no second registry view.
+expected=$here/control/registry.expected
+if "$objdump" -f "$win_build/bin/ver2.dll" | grep -q 'pei-i386'; then
+  awk -v RS= -v ORS='\n\n' '!/\\Wow6432Node\\/' "$expected" | sed -e '$d' -e 's/\\win64]$/\\win32]/' >"$work/expected.txt"
+  expected=$work/expected.txt
+fi
+if ! diff -u <(cat -s "$expected") <(cat -s "$work/added.txt") >"$work/registry.diff"; then
+  fail "registering wrote other keys than control/registry.expected (for this architecture):"
   cat "$work/registry.diff" >&2
 fi
 "$wine" regsvr32 /s /u "$dll" || fail "regsvr32 /u failed"

@@ -145,26 +145,27 @@ Host makeHost(const wchar_t* title) {
     return h;
 }
 
+// One element window's rectangle and caption, for captions() below (a CALLBACK: 32-bit
+// Windows calls it __stdcall, which a lambda is not).
+BOOL CALLBACK addCaption(HWND w, LPARAM lp) {
+    auto& out = *reinterpret_cast<std::vector<std::pair<RECT, std::wstring>>*>(lp);
+    wchar_t cls[64];
+    GetClassNameW(w, cls, 64);
+    if (std::wstring(cls) != L"Ver2Element") return TRUE;
+    RECT r;
+    GetWindowRect(w, &r);
+    wchar_t text[1024];
+    const int n = GetWindowTextW(w, text, 1024);
+    out.push_back({r, std::wstring(text, static_cast<std::size_t>(std::max(0, n)))});
+    return TRUE;
+}
+
 // The texts of the message rows, top to bottom: the element windows whose left edge is that of
 // the message lines (the first row's left edge is the leftmost of any captioned window below
 // the picture boxes).
 std::vector<std::pair<RECT, std::wstring>> captions(HWND control) {
     std::vector<std::pair<RECT, std::wstring>> found;
-    EnumChildWindows(
-        control,
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto& out = *reinterpret_cast<std::vector<std::pair<RECT, std::wstring>>*>(lp);
-            wchar_t cls[64];
-            GetClassNameW(w, cls, 64);
-            if (std::wstring(cls) != L"Ver2Element") return TRUE;
-            RECT r;
-            GetWindowRect(w, &r);
-            wchar_t text[1024];
-            const int n = GetWindowTextW(w, text, 1024);
-            out.push_back({r, std::wstring(text, static_cast<std::size_t>(std::max(0, n)))});
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(control, addCaption, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

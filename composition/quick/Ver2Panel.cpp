@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "composition/quick/Ver2Panel.h"
+
+#include <QQmlInfo>
+#include <QtDebug>
+#include <cmath>
+#include <limits>
+
+#include "panel/Ver2.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/quick/QuickMessageBox.h"
+#include "platform/quick/QuickPictureLoader.h"
+#include "platform/quick/QuickScreen.h"
+#include "platform/quick/QuickToolkit.h"
+#include "support/Guard.h"
+
+namespace ver2 {
+
+namespace {
+
+// The report box's QML, compiled into the module.
+const QUrl kReportBox(QStringLiteral("qrc:/ver2/quick/ReportBox.qml"));
+
+// The screen's scale, or the default one when the screen cannot say.
+TwipsScale scaleOf(Screen& screen) {
+    TwipsScale scale{};
+    Guard::attempt([&] { scale = TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
+    return scale;
+}
+
+// A whole number for Temp: a number (rounded to the nearest, halves to even) in the 16-bit
+// range; nothing for text, Booleans, undefined, null and numbers outside the range.
+std::optional<int16_t> cabinetStatusOf(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            break;
+        default:
+            return std::nullopt;
+    }
+    const double d = std::nearbyint(v.toDouble());
+    if (!std::isfinite(d) || d < std::numeric_limits<int16_t>::min() ||
+        d > std::numeric_limits<int16_t>::max())
+        return std::nullopt;
+    return static_cast<int16_t>(d);
+}
+
+QString shown(const QVariant& v) {
+    if (!v.isValid()) return QStringLiteral("undefined");
+    if (v.isNull()) return QStringLiteral("null");
+    if (v.typeId() == QMetaType::QString) return u'"' + v.toString() + u'"';
+    return v.toString();
+}
+
+}  // namespace
+
+// Every report goes out as the item's signal first, then, unless the host took the reports to
+// itself, into the box. Once the item is gone there is nobody to tell but the log.
+class ReportsOfPanel : public MessageBox {
+  public:
+    ReportsOfPanel(Ver2Panel* panel, QuickMessageBox& box) : panel_(panel), box_(box) {}
+    void show(const std::string& text) override {
+        if (gone || panel_.isNull()) {
+            qWarning().noquote() << "Ver2Panel (destroyed):" << QString::fromStdString(text);
+            return;
+        }
+        Q_EMIT panel_->reported(QString::fromStdString(text));
+        if (modal && !gone) box_.show(text);
+    }
+    bool modal = true;
+    bool gone = false;
+
+  private:
+    QPointer<Ver2Panel> panel_;
+    QuickMessageBox& box_;
+};
+
+struct Ver2Panel::Parts {
+    explicit Parts(Ver2Panel* self)
+        : screen(self),
+          box(self, kReportBox),
+          reports(self, box),
+          toolkit(self, scaleOf(screen)),
+          panel(std::make_unique<Ver2>(Platform{toolkit, reports, screen, pictures, services.files,
+                                                services.scripting, services.clock,
+                                                services.profile, services.environment})) {}
+    QuickScreen screen;
+    QuickMessageBox box;
+    ReportsOfPanel reports;
+    QuickPictureLoader pictures;
+    LinuxServices services;
+    QuickToolkit toolkit;
+    HostCallQueue queue;
+    std::unique_ptr<Ver2> panel;  // last: its elements belong to the toolkit above
+};
+
+Ver2Panel::Ver2Panel(QQuickItem* parent) : QQuickItem(parent), d_(std::make_shared<Parts>(this)) {
+    const std::weak_ptr<Parts> weak = d_;
+    QuickToolkit& kit = d_->toolkit;
+    kit.setDeliveryGate([weak](std::function<void()> call) {
+        const std::shared_ptr<Parts> p = weak.lock();
+        if (!p || p->reports.gone) return;
+        p->queue.submit({HostCallQueue::Kind::Refresh, 0, [weak, call] {
+                             const std::shared_ptr<Parts> q = weak.lock();
+                             if (q && !q->reports.gone) call();
+                         }});
+    });
+    kit.surface->onResized = [this, weak](QSize size) {
+        const std::shared_ptr<Parts> p = weak.lock();
+        if (p && !p->reports.gone) setImplicitSize(size.width(), size.height());
+    };
+    const QSize size = kit.surface->pixelRect().size();
+    setImplicitSize(size.width(), size.height());
+}
+
+// A box left open when the item goes is closed; the call that showed it returns, finds the item
+// gone and stops touching it: the parts live on until it has returned, calls held back are
+// dropped, and later reports of that call go to the log.
+Ver2Panel::~Ver2Panel() {
+    d_->reports.gone = true;
+    d_->box.close();
+}
+
+void Ver2Panel::submit(HostCallQueue::Kind kind, int32_t key, std::function<void(Parts&)> run) {
+    const std::shared_ptr<Parts> keep = d_;  // the parts outlive this call
+    const std::weak_ptr<Parts> weak = d_;
+    keep->queue.submit({kind, key, [weak, run = std::move(run)] {
+                            const std::shared_ptr<Parts> p = weak.lock();
+                            if (p && !p->reports.gone) run(*p);
+                        }});
+}
+
+void Ver2Panel::componentComplete() {
+    QQuickItem::componentComplete();
+    // The host order, whatever order the QML file gave.
+    Early early = std::move(early_);
+    early_ = {};
+    if (early.verzeichnis) setVerzeichnis(*early.verzeichnis);
+    if (early.bildInit) setBildInit(*early.bildInit);
+    if (early.bildShow) setBildShow(*early.bildShow);
+    if (early.temp) setTemp(*early.temp);
+    if (early.refresh) datenLesen();
+}
+
+// Getters only copy fields and are answered at once, also while a box is open. Each setter is
+// one call into the panel through the queue; the change signal follows once it has run.
+QString Ver2Panel::verzeichnis() const {
+    return QString::fromStdString(d_->panel->Verzeichnis());
+}
+
+void Ver2Panel::setVerzeichnis(const QString& directory) {
+    if (!isComponentComplete()) {
+        early_.verzeichnis = directory;
+        return;
+    }
+    const std::string value = directory.toStdString();
+    submit(HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis, [this, value](Parts& p) {
+        const std::string before = p.panel->Verzeichnis();
+        p.panel->setVerzeichnis(value);
+        if (!p.reports.gone && p.panel->Verzeichnis() != before) Q_EMIT verzeichnisChanged();
+    });
+}
+
+bool Ver2Panel::bildInit() const {
+    return d_->panel->BildInit();
+}
+
+void Ver2Panel::setBildInit(bool value) {
+    if (!isComponentComplete()) {
+        early_.bildInit = value;
+        return;
+    }
+    submit(HostCallQueue::Kind::Initialise, Ver2::kBildInit, [this, value](Parts& p) {
+        const bool before = p.panel->BildInit();
+        p.panel->setBildInit(value);
+        if (!p.reports.gone && p.panel->BildInit() != before) Q_EMIT bildInitChanged();
+    });
+}
+
+bool Ver2Panel::bildShow() const {
+    return d_->panel->BildShow();
+}
+
+void Ver2Panel::setBildShow(bool value) {
+    if (!isComponentComplete()) {
+        early_.bildShow = value;
+        return;
+    }
+    submit(HostCallQueue::Kind::Initialise, Ver2::kBildShow, [this, value](Parts& p) {
+        const bool before = p.panel->BildShow();
+        p.panel->setBildShow(value);
+        if (!p.reports.gone && p.panel->BildShow() != before) Q_EMIT bildShowChanged();
+    });
+}
+
+QVariant Ver2Panel::temp() const {
+    return QVariant(static_cast<int>(d_->panel->Temp()));
+}
+
+void Ver2Panel::setTemp(const QVariant& cabinetStatus) {
+    // The property is 16 bits wide: a value it cannot hold is refused rather than cut.
+    const std::optional<int16_t> value = cabinetStatusOf(cabinetStatus);
+    if (!value) {
+        qmlWarning(this) << "temp takes a whole number in -32768..32767, not "
+                         << shown(cabinetStatus) << "; it stays "
+                         << (early_.temp ? *early_.temp : d_->panel->Temp());
+        return;
+    }
+    if (!isComponentComplete()) {
+        early_.temp = *value;
+        return;
+    }
+    submit(HostCallQueue::Kind::SetValue, Ver2::kTemp, [this, v = *value](Parts& p) {
+        const int16_t before = p.panel->Temp();
+        p.panel->setTemp(v);
+        if (!p.reports.gone && p.panel->Temp() != before) Q_EMIT tempChanged();
+    });
+}
+
+void Ver2Panel::datenLesen() {
+    if (!isComponentComplete()) {
+        early_.refresh = true;
+        return;
+    }
+    submit(HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
+           [](Parts& p) { p.panel->setDatenLesen(true); });
+}
+
+bool Ver2Panel::modalReports() const {
+    return d_->reports.modal;
+}
+
+void Ver2Panel::setModalReports(bool modal) {
+    if (modal == d_->reports.modal) return;
+    d_->reports.modal = modal;
+    Q_EMIT modalReportsChanged();
+}
+
+}  // namespace ver2
