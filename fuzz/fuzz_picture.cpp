@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             fail("picture of an insane size");
         if (p.pixels.size() != static_cast<std::size_t>(p.width) * p.height)
             fail("pixels do not fill the picture");
+        // a byte of GIF data codes at most 4096 * 8 / 12 pixels: a GIF is no larger than that
+        if (bytes.substr(0, 3) == "GIF" && p.pixels.size() > 2731 * size)
+            fail("GIF picture larger than its bytes could code");
     } catch (const ver2::Failure& f) {
         if (f.record().Number != ver2::err::InvalidPicture) fail("refused with another number");
     }

@@ -28,6 +28,17 @@ bool saneSize(int64_t w, int64_t h) {
     return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
+// The most pixels a byte of a GIF can stand for: a code of b bits stands for a string of at
+// most 2^b pixels (the table it indexes has 2^b entries, each one pixel longer than the one
+// before at most), and b is at most 12. So n bytes code at most 4096 * 8 / 12 * n pixels; the
+// count byte of every data sub-block and the headers leave room for the odd pixel more.
+constexpr int64_t kGifPixelsPerByte = 4096 * 8 / 12 + 1;
+
+// Whether `bytes` bytes could code an image of w x h pixels.
+bool gifCanHold(std::size_t bytes, int64_t w, int64_t h) {
+    return w * h <= kGifPixelsPerByte * static_cast<int64_t>(bytes);
+}
+
 constexpr uint32_t kOpaque = 0xFF000000u;
 
 uint32_t rgb(unsigned r, unsigned g, unsigned b) {
@@ -60,11 +71,18 @@ struct GifCloser {
 // The logical screen with the file's first image on it; what the image leaves uncovered is
 // transparent, and so is the colour a graphic control block names transparent. A file that
 // ends before its first image is complete is no picture; what follows that image is not read.
+// Memory stays in proportion to the file: a screen larger than the largest image the whole
+// file could code is no picture (a writer's screen holds its first image; a few bytes that
+// declare millions of pixels would cost every backend that much memory for nothing), and an
+// image larger than the bytes after its descriptor can code is refused before its pixels are
+// read.
 DecodedPicture decodeGif(std::string_view bytes) {
     GifSource src{bytes};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&src, readGif, &error));
-    if (!gif || !saneSize(gif->SWidth, gif->SHeight)) invalid();
+    if (!gif || !saneSize(gif->SWidth, gif->SHeight) ||
+        !gifCanHold(bytes.size(), gif->SWidth, gif->SHeight))
+        invalid();
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type;
@@ -88,7 +106,9 @@ DecodedPicture decodeGif(std::string_view bytes) {
     }
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || !saneSize(desc.Width, desc.Height)) invalid();
+    if (!map || !saneSize(desc.Width, desc.Height) ||
+        !gifCanHold(bytes.size() - src.pos, desc.Width, desc.Height))
+        invalid();
 
     std::vector<GifPixelType> indexes(static_cast<std::size_t>(desc.Width) * desc.Height);
     auto readRow = [&](int row) {
@@ -233,6 +253,11 @@ DecodedPicture decodeBmp(std::string_view data) {
         return index < palette.size() ? palette[index] : kOpaque;
     };
 
+    const bool runLength = compression == kRle8 || compression == kRle4;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
+    if (!runLength && !b.has(offBits, stride * static_cast<uint64_t>(height)))
+        invalid();  // rows missing: refused before the picture is allocated
+
     DecodedPicture out{static_cast<int>(width), static_cast<int>(height), {}};
     out.pixels.assign(static_cast<std::size_t>(width * height), 0);
     auto put = [&](int64_t x, int64_t row, uint32_t c) {
@@ -240,7 +265,7 @@ DecodedPicture decodeBmp(std::string_view data) {
         out.pixels[static_cast<std::size_t>(y * width + x)] = c;
     };
 
-    if (compression == kRle8 || compression == kRle4) {
+    if (runLength) {
         // Rows start bottom-up; what the codes skip shows the first colour of the table.
         std::fill(out.pixels.begin(), out.pixels.end(), colour(0));
         if (topDown) invalid();  // run-length pictures are stored bottom-up only
@@ -278,8 +303,6 @@ DecodedPicture decodeBmp(std::string_view data) {
         return out;
     }
 
-    const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
-    if (!b.has(offBits, stride * static_cast<uint64_t>(height))) invalid();  // rows missing
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     for (int64_t row = 0; row < height; ++row) {
         const std::size_t line = offBits + static_cast<std::size_t>(row * stride);

@@ -18,7 +18,9 @@ struct DecodedPicture {
 
 // Decodes a file's bytes by content (the name is never consulted). Throws Failure 481
 // "Invalid picture" for anything that is not a complete GIF or BMP picture of sane size (each
-// side 1..16384 pixels, at most 2^25 pixels in all).
+// side 1..16384 pixels, at most 2^25 pixels in all; a GIF's screen no larger than an image its
+// bytes could code). A GIF image or an uncompressed BMP that declares more pixels than its
+// bytes hold is refused before its pixels are allocated.
 DecodedPicture decodePicture(std::string_view bytes);
 
 // The largest file worth reading: a 32-bit BMP of the largest picture, with room for headers.

@@ -2,7 +2,10 @@
 // The picture decoder every backend shares: GIF and BMP by content, decoded in full, and the
 // headless loader on top of it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "platform/Failure.h"
 #include "platform/common/PictureDecoder.h"
 #include "platform/linux/LinuxServices.h"
+#include "tests/Hostile.h"
 #include "tests/Pictures.h"
 #include "tests/TestFiles.h"
 
@@ -63,6 +67,10 @@ const Case kCases[] = {
     {"truncated BMP", bmp(1, 1).substr(0, 30), err::InvalidPicture},
     {"GIF of width 0", gif("GIF89a", 0, 1), err::InvalidPicture},
     {"gigantic GIF", gif("GIF89a", 20000, 1), err::InvalidPicture},
+    // 36 bytes cannot code an image of 30 million pixels; the screen may exceed the image
+    // (16384 x 2 above) only as far as an image the file could hold
+    {"GIF screen beyond what its bytes could code", gif("GIF89a", 2741, 11031),
+     err::InvalidPicture},
     {"gigantic BMP width", bmp(100000, 1), err::InvalidPicture},
     {"gigantic BMP height", bmp(1, INT32_MIN), err::InvalidPicture},
     {"BMP of height 0", bmp(1, 0), err::InvalidPicture},
@@ -370,6 +378,57 @@ TEST(PictureDecoder, RefusesPicturesThatEndEarly) {
         }
         EXPECT_EQ(error, err::InvalidPicture) << c.what;
     }
+}
+
+// Files of a few dozen bytes that declare tens of millions of pixels: each is refused before
+// its pixels are allocated, so decoding it fits in a small address space. Each runs in a child
+// process whose address space is limited to what it uses now and 16 MB more (the smallest
+// declared picture would need 25 MB).
+TEST(PictureDecoder, RefusesFilesThatDeclareMorePixelsThanTheyHoldWithoutAllocatingThem) {
+#ifdef VER2_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#else
+    using pictures::le16, pictures::le32;
+    const std::string oneBlackPixel = gif("GIF89a", 1, 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"GIF screen of 2741 x 11031", gif("GIF89a", 2741, 11031)},
+        {"GIF image of 5000 x 5000 on a screen of one pixel",
+         oneBlackPixel.substr(0, 24) + le16(5000) + le16(5000) + oneBlackPixel.substr(28)},
+        {"uncompressed BMP of 5000 x 5000 without its rows",
+         pictures::bmp({.width = 5000, .height = 5000, .rows = std::string(4, '\0')})},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            long pages = 0;
+            if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            if (pages == 0) std::_Exit(3);
+            const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
+            const rlimit r{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(3);
+            try {
+                decodePicture(c.bytes);
+            } catch (const Failure& f) {
+                std::_Exit(f.record().Number == err::InvalidPicture ? 0 : 4);
+            } catch (const std::bad_alloc&) {
+                std::_Exit(1);
+            }
+            std::_Exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        // 1: allocated beyond the limit; 2: accepted; 3: no limit set; 4: another failure
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -51,11 +52,19 @@ TEST(QuickReportBox, CallsDuringAnOpenBoxAreHeldBackAndServedAfterOkInTheirOrder
     QStringList shown;
     int tempWhileOpen = -1;
     bool heldCalls = false;
+    // On a loaded machine a box can still be open at the next tick after its OK was pressed (or
+    // the press came before the box was laid out): it is read once and pressed again.
+    QPointer<QQuickWindow> lastRead;
     QTimer operatorHand;
     operatorHand.setInterval(20);
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
         QQuickWindow* box = openReportBox();
         if (box == nullptr) return;
+        if (box == lastRead.data()) {
+            pressOk(box);
+            return;
+        }
+        lastRead = box;
         shown << box->property("text").toString();
         if (!heldCalls) {
             heldCalls = true;
