@@ -202,6 +202,9 @@ Item {
             touch.press(0, p, x, y).commit()
             touch.move(0, p, x, y - pitch).commit()
             touch.move(0, p, x, y - 3.4 * pitch).commit()
+            // The finger rests before it lifts, so the release is no flick however slowly a
+            // loaded machine delivered the moves.
+            wait(150)
             touch.release(0, p, x, y - 3.4 * pitch).commit()
             compare(bar.value, 4)
             compare(first.text, fourth)
