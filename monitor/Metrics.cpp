@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -82,111 +81,35 @@ TextfileWriter::TextfileWriter(std::filesystem::path dir, std::ostream& err)
             std::filesystem::remove(e.path(), ec);
 }
 
-TextfileWriter::~TextfileWriter() {
-    dropSpare();
-    if (current_ >= 0) close(current_);
-}
-
-void TextfileWriter::dropSpare() {
-    if (spare_ < 0) return;
-    close(spare_);
-    unlink(spareName_.c_str());  // a reader still in it keeps its content
-    spare_ = -1;
-}
-
-namespace {
-
-// Writes `text` from the start of `fd`, which then ends there, and sets its time when asked.
-// Returns an error text, empty on success.
-std::string fill(int fd, const std::string& text, std::optional<std::time_t> mtime, bool reused,
-                 off_t size) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno != EINTR) return std::strerror(errno);
+std::string TextfileWriter::replace(const std::string& text,
+                                    std::optional<std::time_t> mtime) const {
+    const std::string target = file().string();
+    std::string temp = (dir_ / (std::string(".") + kMetricsFileName + ".XXXXXX")).string();
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return "cannot write " + target + ": " + std::strerror(errno);
+    std::string error;
+    for (std::size_t done = 0; error.empty() && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) error = std::strerror(errno);
         if (n > 0) done += static_cast<std::size_t>(n);
     }
-    if (reused && size > off_t(text.size()) && ftruncate(fd, off_t(text.size())) != 0)
-        return std::strerror(errno);
-    // Readable by the node exporter, which runs as another user. A lease break (someone
-    // opening the hidden name while the file is written again) is told by a signal that is
-    // ignored unless handled, instead of SIGIO, which would end the service; the opener waits
-    // until the lease is given back.
-    if (!reused && (fchmod(fd, 0644) != 0 || fcntl(fd, F_SETSIG, SIGURG) != 0))
-        return std::strerror(errno);
-    if (mtime) {
+    // Readable by the node exporter, which runs as another user.
+    if (error.empty() && fchmod(fd, 0644) != 0) error = std::strerror(errno);
+    if (error.empty() && mtime) {
         const timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
-        if (futimens(fd, times) != 0) return std::strerror(errno);
+        if (futimens(fd, times) != 0) error = std::strerror(errno);
     }
-    return "";
-}
-
-}  // namespace
-
-int TextfileWriter::reuseSpare(const std::string& text, std::optional<std::time_t> mtime) {
-    if (spare_ < 0) return -1;
-    if (fcntl(spare_, F_SETLEASE, F_WRLCK) != 0) {
-        dropSpare();  // still open elsewhere (or no leases here): a new file instead
-        return -1;
-    }
-    const bool ok = fill(spare_, text, mtime, true, spareSize_).empty();
-    fcntl(spare_, F_SETLEASE, F_UNLCK);
-    if (!ok) {
-        dropSpare();
-        return -1;
-    }
-    const int fd = spare_;
-    spare_ = -1;
-    return fd;
-}
-
-std::string TextfileWriter::replace(const std::string& text, std::optional<std::time_t> mtime) {
-    const std::string target = file().string();
-    std::string error;
-    // The kept spare first; a new file when there is none, it is in use, or its name is gone.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string temp = spareName_;
-        ino_t ino = spareIno_;
-        int fd = attempt == 0 ? reuseSpare(text, mtime) : -1;
-        if (fd < 0) {
-            temp = (dir_ / (std::string(".") + kMetricsFileName + ".XXXXXX")).string();
-            fd = mkostemp(temp.data(), O_CLOEXEC);
-            if (fd < 0) return "cannot write " + target + ": " + std::strerror(errno);
-            struct stat st {};
-            error = fstat(fd, &st) == 0 ? fill(fd, text, mtime, false, 0) : std::strerror(errno);
-            ino = st.st_ino;
-            if (!error.empty()) {
-                close(fd), unlink(temp.c_str());
-                return "cannot write " + target + ": " + error;
-            }
-            attempt = 1;  // nothing to retry with
-        }
-        // Swapping the new file in is as atomic for a reader as a rename over the old one,
-        // and spares the flush that ext4 starts on every rename over an existing file
-        // (auto_da_alloc); the displaced file, when this writer made it, is the next spare.
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-            // The displaced file is the next spare only when it is the one this writer left
-            // there (another program may have put its own file in place).
-            struct stat st {};
-            if (current_ >= 0 && fstatat(AT_FDCWD, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                st.st_ino == currentIno_) {
-                spare_ = current_, spareName_ = temp, spareIno_ = currentIno_,
-                spareSize_ = currentSize_;
-            } else {
-                if (current_ >= 0) close(current_);
-                unlink(temp.c_str());
-            }
-            current_ = fd, currentIno_ = ino, currentSize_ = off_t(text.size());
-            return "";
-        }
-        if (std::rename(temp.c_str(), target.c_str()) == 0) {  // the first file, or no swap
-            if (current_ >= 0) close(current_);
-            current_ = fd, currentIno_ = ino, currentSize_ = off_t(text.size());
-            return "";
-        }
+    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (error.empty()) {
+        // Swapping the new file in and then removing the old one is as atomic for a reader
+        // as a rename over it, and spares the flush that ext4 starts on every rename over an
+        // existing file (auto_da_alloc); that flush cost more than the rest of a pass.
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+            return unlink(temp.c_str()), "";
+        if (std::rename(temp.c_str(), target.c_str()) == 0) return "";  // first file, or no swap
         error = std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
     }
+    unlink(temp.c_str());
     return "cannot write " + target + ": " + error;
 }
 

@@ -174,56 +174,6 @@ TEST_F(Textfile, EveryPassRenewsTheFileWhileTheValuesFileWaitsForAChange) {
     EXPECT_EQ(err.str(), "");
 }
 
-// The file of an earlier pass is written again for a later one (it is kept at a hidden name):
-// never while a reader still has it open, and never when the file in place was put there by
-// another program. Every pass still swaps a whole new file in, with a newer time.
-TEST_F(Textfile, EveryPassSwapsInAWholeFileAndNeverWritesIntoOneAReaderHolds) {
-    auto s = service("healthy", metrics.path());
-    const auto at = [&](int pass) { return t0 + std::chrono::seconds(pass); };
-    s->pass(at(0));
-    struct Held {
-        int fd;
-        std::string text;
-    };
-    std::vector<Held> readers;  // each opened ver2.prom after one pass and keeps it open
-    struct stat last {};
-    for (int pass = 1; pass <= 6; ++pass) {
-        ver2::test::setAge(prom(), std::chrono::minutes(3));
-        if (pass <= 3) readers.push_back({open(prom().c_str(), O_RDONLY), slurp(prom())});
-        s->pass(at(pass));
-        struct stat now {};
-        ASSERT_EQ(stat(prom().c_str(), &now), 0);
-        EXPECT_NE(now.st_ino, last.st_ino) << "pass " << pass << ": not a new file swapped in";
-        EXPECT_GT(now.st_mtim.tv_sec, time(nullptr) - 60) << "pass " << pass;
-        last = now;
-        for (const Held& r : readers) {
-            std::string text(4096, '\0');
-            const ssize_t n = pread(r.fd, text.data(), text.size(), 0);
-            ASSERT_GT(n, 0);
-            text.resize(static_cast<std::size_t>(n));
-            EXPECT_EQ(text, r.text) << "pass " << pass << ": a held file was written into";
-        }
-    }
-    for (const Held& r : readers) close(r.fd);
-    // Readers gone: ver2.prom and one hidden spare at most, whatever the number of passes.
-    for (int pass = 7; pass <= 10; ++pass) s->pass(at(pass));
-    EXPECT_LE(listing(metrics.path()).size(), 2u);
-    EXPECT_EQ(listing(metrics.path()).count("ver2.prom"), 1u);
-
-    // Another program's file in place of ver2.prom is displaced once and never shown again.
-    const std::string foreign = "ver2_item_status{item=\"fans\"} 1\n";
-    metrics.write("other", foreign);
-    std::filesystem::rename(metrics.path() / "other", prom());
-    for (int pass = 11; pass <= 14; ++pass) {
-        s->pass(at(pass));
-        EXPECT_NE(slurp(prom()), foreign) << "pass " << pass;
-        EXPECT_NE(slurp(prom()).find("ver2_last_pass_timestamp_seconds"), std::string::npos);
-    }
-    EXPECT_EQ(err.str(), "");
-    s.reset();  // the spare goes with the writer
-    EXPECT_EQ(listing(metrics.path()), (std::set<std::string>{"ver2.prom"}));
-}
-
 TEST_F(Textfile, TheStaleDemonstrationLeavesAnOldFileBehindLikeASilentMonitor) {
     auto s = service("stale", metrics.path());
     s->pass(t0);
