@@ -26,6 +26,8 @@ struct ScrollBarState {
 
     // The highest position the operator can reach: a page of eight lines stays full.
     int16_t operatorMaximum() const { return static_cast<int16_t>(std::max(1, maximum - 7)); }
+    // The highest position a drawn bar takes, so that its last page is a full one.
+    int shownTop() const { return std::max<int>(minimum, maximum - (pageStep - 1)); }
 
     int16_t position, maximum, minimum, frameThickness, pageStep, direction;
     bool enabled, visible = true;

@@ -128,7 +128,7 @@ QScrollBar* QtScrollBar::slider() const {
 void QtScrollBar::showRange() {
     QScrollBar* bar = slider();
     programmatic_ = true;
-    const int top = std::max<int>(minimum, maximum - (pageStep - 1));
+    const int top = shownTop();
     bar->setRange(minimum, top);
     bar->setValue(std::clamp<int>(position, minimum, top));
     programmatic_ = false;

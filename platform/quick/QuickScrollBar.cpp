@@ -31,7 +31,7 @@ QuickScrollBarItem* QuickScrollBar::bar() const {
 
 void QuickScrollBar::showRange() {
     QuickScrollBarItem& bar = itemOf(live());
-    const int top = std::max<int>(minimum, maximum - (pageStep - 1));
+    const int top = shownTop();
     bar.setRange(minimum, top);
     bar.setValue(std::clamp<int>(position, minimum, top));
 }
