@@ -31,7 +31,29 @@ set(allowed_designer "ver2/")
 set(layers platform platform/common platform/linux platform/headless platform/qtgui platform/qt
     platform/quick platform/windows platform/win32 support panel composition app monitor designer)
 
+# Folders with sources that are no product layer: the tests, benchmarks, fuzzers, the embedding
+# examples (built against the installed headers) and the project's own tools. Every other folder
+# holding a .h or .cpp must be a layer above, or the check fails: a new room that nobody added
+# here would otherwise go unchecked without anyone noticing.
+set(outside tests bench fuzz examples tools)
+
 set(violations "")
+set(unlisted "")
+file(GLOB tops LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+file(GLOB platform_rooms LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/platform/*)
+foreach(dir ${tops} ${platform_rooms})
+  # Hidden folders and build trees (which hold generated sources) are not the project's rooms.
+  get_filename_component(leaf ${dir} NAME)
+  if(NOT IS_DIRECTORY ${ROOT}/${dir} OR leaf MATCHES "^\\." OR EXISTS ${ROOT}/${dir}/CMakeCache.txt
+     OR dir IN_LIST layers OR dir IN_LIST outside OR dir STREQUAL "platform")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  if(sources)
+    string(APPEND unlisted "  ${dir}/\n")
+  endif()
+endforeach()
+
 set(checked 0)
 foreach(layer ${layers})
   if(layer STREQUAL "platform")
@@ -57,7 +79,15 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no sources found under ${ROOT}")
 endif()
+set(report "")
+if(unlisted)
+  string(APPEND report "source folders that the layer check does not know (add each to "
+         "`layers` with the includes it may make, or to `outside`):\n${unlisted}")
+endif()
 if(violations)
-  message(FATAL_ERROR "includes against the layers:\n${violations}")
+  string(APPEND report "includes against the layers:\n${violations}")
+endif()
+if(report)
+  message(FATAL_ERROR "${report}")
 endif()
 message(STATUS "${checked} files keep to the layers")
