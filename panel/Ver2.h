@@ -90,7 +90,18 @@ class Ver2 {
     void fillVersion(Guard& guard);     // version lines, a step of the initialisation
     void buildCatalogue(Guard& guard);  // picture catalogue, a step of the initialisation
     void WerteLesen();
-    void StatusAnzeigen(Guard& guard);  // display stage of the refresh, under its guard
+    // The steps of the refresh, each under the refresh's guard.
+    struct ValuesFileCheck {
+        bool archive = false;  // written since the last reset
+        bool stale = false;    // older than twenty minutes
+    };
+    ValuesFileCheck checkValuesFile(Guard& guard);
+    bool readStatuses(Guard& guard, const ValuesFileCheck& check);
+    void readMessages(Guard& guard, bool stale);
+    void appendStaleWarning(Guard& guard, bool stale);
+    void setScrollRange(Guard& guard);
+    int16_t valuesInteger(const char* key);  // one key of the values file's section
+    void StatusAnzeigen(Guard& guard);       // display stage of the refresh, under its guard
     void TexteAnzeigen();
 
     Platform platform_;
