@@ -137,70 +137,75 @@ void Ver2::onScrollBarEvent(int event) {
 
 namespace {
 
-struct PropertyEntry {
-    std::string_view name;
-    int32_t dispid;
-};
-constexpr PropertyEntry kProperties[] = {
-    {"DatenLesen", Ver2::kDatenLesen},
-    {"BildShow", Ver2::kBildShow},
-    {"BildInit", Ver2::kBildInit},
-    {"Verzeichnis", Ver2::kVerzeichnis},
-    {"Temp", Ver2::kTemp},
-};
-
 bool boolArgument(const Variant& v) {
     if (const bool* b = std::get_if<bool>(&v)) return *b;
     if (const int16_t* i = std::get_if<int16_t>(&v)) return *i != 0;
     throw std::invalid_argument("expects a Boolean");
 }
 
+// The value a set passes on, of the property's type; a value of another type is the caller's
+// error, refused before the control sees it.
+Variant argumentFor(const PropertyInfo& p, const Variant& value) {
+    switch (p.type) {
+        case PropertyType::Boolean:
+            return boolArgument(value);
+        case PropertyType::Text:
+            if (std::holds_alternative<std::string>(value)) return value;
+            throw std::invalid_argument(std::string(p.name) + " expects a text");
+        case PropertyType::Integer16:
+            if (std::holds_alternative<int16_t>(value)) return value;
+            throw std::invalid_argument(std::string(p.name) + " expects a 16-bit whole number");
+    }
+    throw std::invalid_argument("unknown property type");
+}
+
 }  // namespace
 
 std::optional<int32_t> Ver2::dispidOf(std::string_view name) {
-    for (const PropertyEntry& p : kProperties)
-        if (p.name == name) return p.dispid;
+    if (const PropertyInfo* p = propertyNamed(name)) return p->dispid;
     return std::nullopt;
 }
 
 std::string_view Ver2::nameOf(int32_t dispid) {
-    for (const PropertyEntry& p : kProperties)
-        if (p.dispid == dispid) return p.name;
-    return {};
+    const PropertyInfo* p = propertyWithId(dispid);
+    return p ? p->name : std::string_view{};
 }
 
 Variant Ver2::invoke(int32_t dispid, Access access, const Variant& value) {
-    const bool put = access == Access::Put;
+    const PropertyInfo* p = propertyWithId(dispid);
+    if (p == nullptr) throw std::invalid_argument("unknown dispatch id");
+    if (access == Access::Get) {
+        if (!p->readable) throw std::invalid_argument(std::string(p->name) + " cannot be read");
+        switch (dispid) {
+            case kBildShow:
+                return BildShow();
+            case kBildInit:
+                return BildInit();
+            case kVerzeichnis:
+                return Verzeichnis();
+            case kTemp:
+                return Temp();
+        }
+    }
+    const Variant argument = argumentFor(*p, value);
     switch (dispid) {
         case kDatenLesen:
-            if (!put) throw std::invalid_argument("DatenLesen cannot be read");
-            setDatenLesen(boolArgument(value));
-            return {};
+            setDatenLesen(std::get<bool>(argument));
+            break;
         case kBildShow:
-            if (!put) return BildShow();
-            setBildShow(boolArgument(value));
-            return {};
+            setBildShow(std::get<bool>(argument));
+            break;
         case kBildInit:
-            if (!put) return BildInit();
-            setBildInit(boolArgument(value));
-            return {};
+            setBildInit(std::get<bool>(argument));
+            break;
         case kVerzeichnis:
-            if (!put) return Verzeichnis();
-            if (const std::string* s = std::get_if<std::string>(&value)) {
-                setVerzeichnis(*s);
-                return {};
-            }
-            throw std::invalid_argument("Verzeichnis expects a text");
+            setVerzeichnis(std::get<std::string>(argument));
+            break;
         case kTemp:
-            if (!put) return Temp();
-            if (const int16_t* i = std::get_if<int16_t>(&value)) {
-                setTemp(*i);
-                return {};
-            }
-            throw std::invalid_argument("Temp expects a 16-bit whole number");
-        default:
-            throw std::invalid_argument("unknown dispatch id");
+            setTemp(std::get<int16_t>(argument));
+            break;
     }
+    return {};
 }
 
 }  // namespace ver2

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "panel/ElementArray.h"
+#include "panel/Properties.h"
 #include "platform/Services.h"
 #include "platform/Toolkit.h"
 #include "support/BoundedArray.h"
@@ -50,12 +51,12 @@ enum class Access { Get, Put };
 
 class Ver2 {
   public:
-    // Dispatch ids of the properties.
-    static constexpr int32_t kDatenLesen = 0x68030000;
-    static constexpr int32_t kBildShow = 0x68030001;
-    static constexpr int32_t kBildInit = 0x68030002;
-    static constexpr int32_t kVerzeichnis = 0x68030003;
-    static constexpr int32_t kTemp = 0x68030004;
+    // Dispatch ids of the properties (the table in Properties.h).
+    static constexpr int32_t kDatenLesen = propertyNamed("DatenLesen")->dispid;
+    static constexpr int32_t kBildShow = propertyNamed("BildShow")->dispid;
+    static constexpr int32_t kBildInit = propertyNamed("BildInit")->dispid;
+    static constexpr int32_t kVerzeichnis = propertyNamed("Verzeichnis")->dispid;
+    static constexpr int32_t kTemp = propertyNamed("Temp")->dispid;
 
     // Creates the elements through the platform's toolkit in their design-time state. Throws
     // std::logic_error when the toolkit did not give every element of the design.

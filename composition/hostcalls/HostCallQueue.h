@@ -12,17 +12,24 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
+
+#include "panel/Properties.h"
 
 namespace ver2 {
 
 class HostCallQueue {
   public:
-    enum class Kind { SetValue, Refresh, Initialise };
+    using Kind = CallKind;
     struct Call {
         Kind kind;
         int32_t key;  // which property or notification
         std::function<void()> run;
     };
+    // A set of one of the panel's properties, of the kind the property table gives it.
+    static Call setOf(const PropertyInfo& property, std::function<void()> run) {
+        return {property.kind, property.dispid, std::move(run)};
+    }
 
     // Runs the call at once when nothing runs, else holds it back. Returns after the call and
     // everything held back meanwhile have run, or at once when held back.
