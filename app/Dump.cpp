@@ -41,53 +41,15 @@ json labels(const HeadlessToolkit& kit, const char* name, int count) {
     return out;
 }
 
-}  // namespace
-
-json dumpPanel(const Ver2& panel, HeadlessBackend& backend) {
-    const Ver2Fields& f = panel.fields();
-    HeadlessToolkit& kit = backend.toolkit;
-    const LayoutVariables& lv = layout();
-
+// The panel's fields and the layout variables, under their own names.
+json fieldsJson(const Ver2Fields& f) {
     json messages = json::array();
     for (int n = 1; n <= std::min<int>(f.MeldungAnzahl, 1000); ++n)
         messages.push_back({{"Text", f.MeldungText[n]}, {"Symbol", f.MeldungSymbol[n]}});
     json symbols = json::array();
     for (int n = 0; n <= 4; ++n) symbols.push_back(pictureJson(f.SymbolBild[n]));
-
-    json pics = json::array();
-    for (int i = 1; i <= 7; ++i) {
-        const HeadlessPictureBox& p = *kit.pictureBox(i);
-        json j = geometry(p);
-        j["BackColor"] = p.backColor;
-        j["Picture"] = pictureJson(p.picture);
-        pics.push_back(j);
-    }
-    json syms = json::array();
-    for (int i = 1; i <= 8; ++i) {
-        const HeadlessImage& m = *kit.image("InfoSym", i);
-        json j = geometry(m);
-        j["Picture"] = pictureJson(m.picture);
-        j["Visible"] = m.visible;
-        syms.push_back(j);
-    }
-    const HeadlessScrollBar& sb = *kit.scrollBar;
-    json bar = geometry(sb);
-    bar.update({{"Position", sb.position},
-                {"Maximum", sb.maximum},
-                {"FrameThickness", sb.frameThickness},
-                {"Enabled", sb.enabled},
-                {"Visible", sb.visible},
-                {"Refreshes", sb.refreshes}});
-    json draws = json::array();
-    for (const DrawnBox& d : kit.takeDraws())
-        draws.push_back({{"Pic", d.pic},
-                         {"X1", d.x1},
-                         {"Y1", d.y1},
-                         {"X2", d.x2},
-                         {"Y2", d.y2},
-                         {"Color", d.color}});
-
-    json dump = {
+    const LayoutVariables& lv = layout();
+    return {
         {"BildInit", f.BildInitWert},
         {"BildShow", f.BildShowWert},
         {"Verzeichnis", f.VerzeichnisWert},
@@ -113,6 +75,48 @@ json dumpPanel(const Ver2& panel, HeadlessBackend& backend) {
           {"FaktorY", lv.FaktorY},
           {"TwipsProPixelX", lv.TwipsProPixelX},
           {"TwipsProPixelY", lv.TwipsProPixelY}}},
+    };
+}
+
+json scrollBarJson(const HeadlessScrollBar& sb) {
+    json bar = geometry(sb);
+    bar.update({{"Position", sb.position},
+                {"Maximum", sb.maximum},
+                {"FrameThickness", sb.frameThickness},
+                {"Enabled", sb.enabled},
+                {"Visible", sb.visible},
+                {"Refreshes", sb.refreshes}});
+    return bar;
+}
+
+// The elements as the toolkit holds them, with the boxes drawn and the writes made since the
+// last dump (taken, so the next dump counts afresh).
+json elementsJson(HeadlessToolkit& kit) {
+    json pics = json::array();
+    for (int i = 1; i <= 7; ++i) {
+        const HeadlessPictureBox& p = *kit.pictureBox(i);
+        json j = geometry(p);
+        j["BackColor"] = p.backColor;
+        j["Picture"] = pictureJson(p.picture);
+        pics.push_back(j);
+    }
+    json syms = json::array();
+    for (int i = 1; i <= 8; ++i) {
+        const HeadlessImage& m = *kit.image("InfoSym", i);
+        json j = geometry(m);
+        j["Picture"] = pictureJson(m.picture);
+        j["Visible"] = m.visible;
+        syms.push_back(j);
+    }
+    json draws = json::array();
+    for (const DrawnBox& d : kit.takeDraws())
+        draws.push_back({{"Pic", d.pic},
+                         {"X1", d.x1},
+                         {"Y1", d.y1},
+                         {"X2", d.x2},
+                         {"Y2", d.y2},
+                         {"Color", d.color}});
+    return {
         {"Ver2",
          {{"Width", kit.surface->width},
           {"Height", kit.surface->height},
@@ -122,10 +126,17 @@ json dumpPanel(const Ver2& panel, HeadlessBackend& backend) {
         {"InfoText", labels(kit, "InfoText", 8)},
         {"InfoSym", syms},
         {"VersionText", labels(kit, "VersionText", 2)},
-        {"ScrollBar", bar},
+        {"ScrollBar", scrollBarJson(*kit.scrollBar)},
         {"Draws", draws},
         {"Writes", kit.takeWrites()},
     };
+}
+
+}  // namespace
+
+json dumpPanel(const Ver2& panel, HeadlessBackend& backend) {
+    json dump = fieldsJson(panel.fields());
+    dump.update(elementsJson(backend.toolkit));
     return dump;
 }
 
