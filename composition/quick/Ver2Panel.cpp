@@ -19,7 +19,7 @@ namespace ver2 {
 namespace {
 
 // The report box's QML, compiled into the module.
-const QUrl kReportBox(QStringLiteral("qrc:/ver2/quick/ReportBox.qml"));
+const QUrl kReportBox(QStringLiteral("qrc:/Ver2/ReportBox.qml"));
 
 // The screen's scale, or the default one when the screen cannot say.
 TwipsScale scaleOf(Screen& screen) {
