@@ -4,7 +4,9 @@ ver2-monitor and the node exporter write, backfilled into a scratch Prometheus w
 `promtool tsdb create-blocks-from openmetrics`; every dashboard query and alert expression
 is run through the HTTP API, its result checked against what was generated, and timed.
 
-The PCs fall into fixed classes by their number i (so any N of 12 or more has each class):
+Two sites, north (even i) and south (odd i), name their PCs alike: PC i is pc<i // 2> at its
+site, so every name is at both sites, in different classes. The PCs fall into fixed classes by
+their number i (so any N of 12 or more has each class):
   i % 100 == 1   an item in failure (fans or harddisk)
   i % 50 == 7    the temperature in warning
   i % 100 == 11  UPS on battery at 35 % (the UPS item in warning)
@@ -12,6 +14,8 @@ The PCs fall into fixed classes by their number i (so any N of 12 or more has ea
                  says the fans failed: it must not count as a failure)
   i % 1000 == 5  retired: taken out of the scrape configuration 30 minutes ago (its last
                  content is a failure too: it must appear nowhere)
+  i % 200 == 13  never heard from: a scrape target that was off all the time (`up` 0, no
+                 other series): silent
   i % 4 == 0     no UPS (the item has no source: grey)
   the rest       healthy; every tenth PC has one information message.
 
@@ -46,7 +50,8 @@ FILE = "/var/lib/prometheus/node-exporter/ver2.prom"
 class PC:
     def __init__(self, i, end):
         self.i = i
-        self.name = "pc%05d" % i
+        self.name = "pc%05d" % (i // 2)
+        self.site = "north" if i % 2 == 0 else "south"
         self.ups = i % 4 != 0
         self.status = {item: 1 for item in ITEMS if item != "ups" or self.ups}
         self.charge = 1.0 if self.ups else None
@@ -54,6 +59,7 @@ class PC:
         self.kind = "healthy"
         self.stops = None  # retired: no series after this time
         self.frozen = None  # silent: ver2.prom's time stays here
+        self.never = False  # never heard from: only `up`, 0
         if i % 100 == 1:
             self.kind = "failure"
             self.status["fans" if i % 200 == 1 else "harddisk"] = 3
@@ -77,21 +83,29 @@ class PC:
             self.stops = end - 30 * 60
             self.status["fans"] = 3
             self.messages["error"] = 1
+        elif i % 200 == 13:
+            self.kind = "never"
+            self.never = True
         elif i % 10 == 9:
             self.messages["information"] = 1
 
     def labels(self, **extra):
-        pairs = [("instance", self.name), ("job", "node")] + sorted(extra.items())
+        pairs = [("instance", self.name), ("job", "node"), ("site", self.site)] + sorted(extra.items())
         return "{" + ",".join('%s="%s"' % kv for kv in pairs) + "}"
 
     def mtime(self, t):
         return min(t, self.frozen) if self.frozen is not None else t
 
+    def key(self):
+        return self.site + "/" + self.name
+
     def silent(self, t):
-        return t - self.mtime(t) > 20 * 60
+        return self.never or t - self.mtime(t) > 20 * 60
 
     def state(self, item, t):
         """As ver2:item_state records it: None for an item without a source."""
+        if self.never:
+            return 0 if item in ITEMS else None
         if item not in self.status:
             return None
         return 0 if self.silent(t) else self.status[item]
@@ -131,6 +145,18 @@ def generate(path, pcs, start, end):
     for pc in pcs:
         alive = [t for t in times if pc.stops is None or t < pc.stops]
         const = lambda v: [(t, v) for t in alive]
+        if pc.never:
+            # Only `up`, and what the rules record from it: silent, its six items grey.
+            add("up", pc.labels(), const(0))
+            add("ver2:monitor_silent", pc.labels(), const(1))
+            add("ver2:silent_without_file", pc.labels(), const(1))
+            for item in ITEMS:
+                add("ver2:item_state", pc.labels(item=item), const(0))
+            add("ver2:pc_rank", pc.labels(), const(2.5))
+            add("ver2:problem", pc.labels(item="monitor", state="silent"), const(2.5))
+            add("ver2:problem_since_timestamp_seconds", pc.labels(item="monitor", state="silent"),
+                const(start))
+            continue
         add("up", pc.labels(), const(1))
         add("node_textfile_mtime_seconds", pc.labels(file=FILE), [(t, pc.mtime(t)) for t in alive])
         add("node_textfile_scrape_error", pc.labels(), const(0))
@@ -150,7 +176,8 @@ def generate(path, pcs, start, end):
             add("ver2:item_state", pc.labels(item=item), [(t, pc.state(item, t)) for t in alive])
             add("ver2:item_problem", pc.labels(item=item),
                 [(t, pc.state(item, t)) for t in alive if pc.state(item, t) >= 2])
-        add("ver2:pc_messages", pc.labels(), const(sum(pc.messages.values())))
+        add("ver2:pc_messages", pc.labels(),
+            [(t, sum(pc.messages.values())) for t in alive if not pc.silent(t)])
         add("ver2:pc_rank", pc.labels(), [(t, pc.rank(t)) for t in alive])
         problems = {}
         for t in alive:
@@ -163,10 +190,12 @@ def generate(path, pcs, start, end):
                 [(t, first) for t, _ in values])
         add("ver2:top_message_symbol", pc.labels(),
             [(t, pc.top_symbol(t)) for t in alive if pc.top_symbol(t) is not None])
-    for symbol in SYMBOLS:
-        add("ver2:messages:sum", '{symbol="%s"}' % symbol,
-            [(t, sum(pc.messages[symbol] for pc in pcs if pc.stops is None or t < pc.stops))
-             for t in times])
+    for site in ("north", "south"):
+        for symbol in SYMBOLS:
+            add("ver2:messages:sum", '{site="%s",symbol="%s"}' % (site, symbol),
+                [(t, sum(pc.messages[symbol] for pc in pcs if pc.site == site and
+                         (pc.stops is None or t < pc.stops) and not pc.silent(t)))
+                 for t in times])
     lines = 0
     with open(path, "w") as out:
         for name, series in families.items():
@@ -294,15 +323,17 @@ def main():
         print("prometheus ready in %.1f s" % (time.perf_counter() - t2))
 
         alive = [pc for pc in pcs if pc.stops is None]
-        expected_problems = sorted((pc.name, item, state) for pc in alive for item, state, _ in pc.problems(end))
-        kinds = lambda *k: sorted(pc.name for pc in alive if pc.kind in k)
+        expected_problems = sorted((pc.key(), item, state) for pc in alive for item, state, _ in pc.problems(end))
+        kinds = lambda *k: sorted(pc.key() for pc in alive if pc.kind in k)
         count = lambda *k: len(kinds(*k))
+        quiet = count("silent", "never")
+        key = lambda r: "%s/%s" % (r["metric"].get("site"), r["metric"].get("instance"))
         # What each query must return at the end of the history: a count, or a set of PCs.
         expect = {
             "PCs in failure A": [count("failure")],
             "PCs in warning A": [count("warning", "lowups")],
-            "Silent PCs A": [count("silent")],
-            "PCs reporting A": [len(alive) - count("silent")],
+            "Silent PCs A": [quiet],
+            "PCs reporting A": [len(alive) - quiet],
             "variable instance": len(alive),
             "variable shown": min(100, len(alive)),
             "State of the selected PCs A": ("pcs", min(100, len(alive))),
@@ -310,28 +341,29 @@ def main():
             "Problems A": expected_problems,
             "Problems B": expected_problems,
             "Problems C": expected_problems,
-            "Silent monitors A": kinds("silent"),
-            "Lowest UPS charges A": min(20, sum(1 for pc in alive if pc.charge is not None and pc.kind != "silent")),
-            "Most messages A": min(20, len(alive)),
+            "Silent monitors A": kinds("silent", "never"),
+            "Lowest UPS charges A": min(20, sum(1 for pc in alive if pc.charge is not None and pc.kind not in ("silent", "never"))),
+            "Most messages A": min(20, len(alive) - quiet),
             "alert Ver2ItemFailure": kinds("failure"),
             "alert Ver2ItemWarning": kinds("warning"),
             "alert Ver2UpsOnBattery": [],
             "alert Ver2UpsChargeLow": kinds("lowups"),
-            "alert Ver2MonitorSilent": kinds("silent"),
-            "record ver2:item_state": sum(len(pc.status) for pc in alive),
+            "alert Ver2MonitorSilent": kinds("silent", "never"),
+            "record ver2:item_state": sum(len(ITEMS) if pc.never else len(pc.status) for pc in alive),
             "record ver2:item_problem": sum(1 for pc in alive for item in pc.status if pc.state(item, end) >= 2),
-            "record ver2:pc_messages": len(alive),
-            "record ver2:silent_without_file": 0,
+            "record ver2:pc_messages": len(alive) - quiet,
+            "record ver2:silent_without_file": kinds("never"),
+            "record ver2:item_failure_share": count("failure"),
             "record ver2:problem": expected_problems,
             "record ver2:problem_since_timestamp_seconds": expected_problems,
             "record ver2:monitor_silent": len(alive),
-            "record ver2:renewal_timestamp_seconds": len(alive),
-            "record ver2:monitor_age_seconds": len(alive),
+            "record ver2:renewal_timestamp_seconds": len(alive) - count("never"),
+            "record ver2:monitor_age_seconds": len(alive) - count("never"),
             "record ver2:pc_rank": len(alive),
-            "record ver2:top_message_symbol": len(alive) - count("silent"),
-            "record ver2:messages:sum": len(SYMBOLS),
+            "record ver2:top_message_symbol": len(alive) - quiet,
+            "record ver2:messages:sum": 2 * len(SYMBOLS),
             "Messages by symbol A": len(SYMBOLS),
-            "variable site": 1,
+            "variable site": 2,
         }
 
         def check(name, result):
@@ -344,11 +376,11 @@ def main():
             elif isinstance(want, int):
                 got = len(result)
             elif want and isinstance(want[0], tuple):
-                got = sorted((r["metric"].get("instance"), r["metric"].get("item"), r["metric"].get("state")) for r in result)
+                got = sorted((key(r), r["metric"].get("item"), r["metric"].get("state")) for r in result)
             elif want and isinstance(want[0], int):
                 got = [int(float(r["value"][1])) for r in result]
             else:
-                got = sorted(r["metric"].get("instance") for r in result)
+                got = sorted(key(r) for r in result)
             if got != want:
                 shown = lambda v: v if not isinstance(v, list) or len(v) < 8 else "%d entries, first %s" % (len(v), v[:3])
                 failures.append("%s: got %s, expected %s" % (name, shown(got), shown(want)))

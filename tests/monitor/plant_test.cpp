@@ -240,4 +240,42 @@ TEST(PlantMetrics, EveryScenarioPassesPromtoolCheckMetrics) {
     }
 }
 
+// Grafana's status-history panel draws a frame of at most half as many points as the panel is
+// wide in pixels ("Too many points to visualize properly" otherwise). At the dashboard's
+// default range, on a screen 1 280 pixels wide, the panel's step (the larger of its interval
+// and range / maxDataPoints) must keep under that, and its rows (one per series the query can
+// return: `topk(N, ...)` PCs, six rows each when it reads the items) must each get at least
+// 8 pixels of the panel's height (a grid unit is 30 pixels plus 8 between units, less about
+// 60 for the title and the time axis).
+TEST(PlantDashboard, StatusHistoryDrawsAtTheDefaultRangeAndFitsItsRows) {
+    const json d = dashboard();
+    const std::string from = d.at("time").at("from");
+    ASSERT_EQ(from.rfind("now-", 0), 0u) << from;
+    const char unit = from.back();
+    const long range = std::stol(from.substr(4)) * (unit == 'h' ? 3600 : unit == 'd' ? 86400 : 60);
+    const auto seconds = [](const std::string& interval) {
+        return interval.empty() ? 0 : std::stol(interval) * (interval.back() == 'm' ? 60 : 1);
+    };
+    int panels = 0;
+    for (const json& p : d.at("panels")) {
+        if (p.at("type") != "status-history") continue;
+        ++panels;
+        const std::string title = p.at("title");
+        const double width = 1280.0 * p.at("gridPos").at("w").get<int>() / 24;
+        // Without maxDataPoints Grafana asks for one point per pixel of the width.
+        const long maxPoints = p.value("maxDataPoints", static_cast<long>(width));
+        const long step =
+            std::max(seconds(p.value("interval", "")), (range + maxPoints - 1) / maxPoints);
+        EXPECT_LE(range / step + 1, static_cast<long>(width / 2)) << title;
+        const std::string expr = p.at("targets").at(0).at("expr");
+        const auto top = expr.find("topk(");
+        long rows = top == std::string::npos ? 100 : std::stol(expr.substr(top + 5));
+        if (expr.find("ver2:item_state") != std::string::npos) rows *= 6;
+        const int h = p.at("gridPos").at("h");
+        EXPECT_GE((h * 30 + (h - 1) * 8 - 60) / static_cast<double>(rows), 8.0)
+            << title << ": " << rows << " rows in " << h << " units";
+    }
+    EXPECT_EQ(panels, 1);
+}
+
 }  // namespace
