@@ -1,30 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/qt/QtToolkit.h"
 
-#include <QFontDatabase>
 #include <algorithm>
 
 #include "platform/Failure.h"
 #include "platform/qt/QtMessageRows.h"
+#include "platform/qtgui/FontPreload.h"
 
 namespace ver2 {
 
-// Loading the font database (fontconfig reads its configuration and caches) is the largest single
-// cost of a panel's start. The labels only name their families, which Qt settles at the first
-// paint, so the loading runs on a worker while the panel is built, its pictures decode and the
-// first refresh reads its file; the database serialises its users, so the first paint waits
-// only for what is left. The toolkit waits for the worker when it goes, so that the worker never
-// outlives the application.
+// The font database loads on the application's worker while the panel is built.
 QtToolkit::QtToolkit(QWidget* host, TwipsScale scale)
-    : host_(host),
-      scale_(scale),
-      gate_([](std::function<void()> call) { call(); }),
-      fontLoader_(QThread::create([] { QFontDatabase::families(); })) {
-    fontLoader_->start();
-}
-
-QtToolkit::~QtToolkit() {
-    fontLoader_->wait();
+    : host_(host), scale_(scale), gate_([](std::function<void()> call) { call(); }) {
+    preloadFontDatabase();
 }
 
 QWidget* QtToolkit::parentFor(const ElementDesign& d) const {

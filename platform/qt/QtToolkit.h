@@ -2,7 +2,6 @@
 #pragma once
 // Creates the panel's elements as Qt widgets from the design table, inside a host widget, and
 // owns them. Lengths map to pixels by the twips per pixel given at construction.
-#include <QThread>
 #include <QWidget>
 #include <deque>
 #include <memory>
@@ -23,7 +22,6 @@ class QtToolkit : public Toolkit {
   public:
     // The surface becomes a child of host at its top-left corner.
     QtToolkit(QWidget* host, TwipsScale scale);
-    ~QtToolkit() override;
     Surface& createSurface(const ElementDesign& design) override;
     PictureBox& createPictureBox(const ElementDesign& design) override;
     Label& createLabel(const ElementDesign& design) override;
@@ -56,7 +54,6 @@ class QtToolkit : public Toolkit {
     TwipsScale scale_;
     DeliveryGate gate_;
     std::deque<std::unique_ptr<QtElement>> owned_;
-    std::unique_ptr<QThread> fontLoader_;
 };
 
 }  // namespace ver2
