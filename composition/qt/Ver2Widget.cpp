@@ -13,9 +13,9 @@
 #endif
 #include "composition/hostcalls/HostCallQueue.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtToolkit.h"
+#include "platform/qtgui/QtPictureLoader.h"
 #include "support/Guard.h"
 
 namespace ver2 {

@@ -8,8 +8,8 @@
 
 #include "panel/Ver2.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/qtgui/QtPictureLoader.h"
 #include "platform/quick/QuickMessageBox.h"
-#include "platform/quick/QuickPictureLoader.h"
 #include "platform/quick/QuickScreen.h"
 #include "platform/quick/QuickToolkit.h"
 #include "support/Guard.h"
@@ -91,7 +91,7 @@ struct Ver2Panel::Parts {
     QuickScreen screen;
     QuickMessageBox box;
     ReportsOfPanel reports;
-    QuickPictureLoader pictures;
+    QtPictureLoader pictures;
     LinuxServices services;
     QuickToolkit toolkit;
     HostCallQueue queue;
