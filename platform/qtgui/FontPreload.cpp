@@ -20,8 +20,15 @@ std::mutex& guard() {
 QThread* worker = nullptr;                       // the running worker, under guard()
 const QCoreApplication* preloadedFor = nullptr;  // the application it was started for
 
-void waitAtTeardown() {
-    waitForFontDatabase();
+// Waits for the worker, if one runs.
+void waitForFontDatabase() {
+    std::unique_ptr<QThread> done;
+    {
+        const std::lock_guard<std::mutex> lock(guard());
+        done.reset(worker);
+        worker = nullptr;
+    }
+    if (done) done->wait();
 }
 
 // The application goes: its database with it, so a next application loads its own again.
@@ -32,16 +39,6 @@ void waitAtApplicationEnd() {
 }
 
 }  // namespace
-
-void waitForFontDatabase() {
-    std::unique_ptr<QThread> done;
-    {
-        const std::lock_guard<std::mutex> lock(guard());
-        done.reset(worker);
-        worker = nullptr;
-    }
-    if (done) done->wait();
-}
 
 void preloadFontDatabase() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -56,13 +53,13 @@ void preloadFontDatabase() {
     // for before they are destroyed.
     static const bool registered = [] {
         (void)QFontDatabase::applicationFontFamilies(-1);
-        return std::atexit(waitAtTeardown) == 0;
+        return std::atexit(waitForFontDatabase) == 0;
     }();
     (void)registered;
     // Run by ~QGuiApplication before it takes the platform's font database down; registered for
     // every application anew, since each one runs and forgets its list.
     qAddPostRoutine(waitAtApplicationEnd);
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, waitAtTeardown);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, waitForFontDatabase);
     worker = QThread::create([] { QFontDatabase::families(); });
     worker->start();
 }

@@ -19,7 +19,4 @@ namespace ver2 {
 // already. Call from the application's thread.
 void preloadFontDatabase();
 
-// Waits for the worker, if one runs (the teardown hooks call it; so may a host).
-void waitForFontDatabase();
-
 }  // namespace ver2
