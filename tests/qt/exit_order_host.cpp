@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#ifdef VER2_EXIT_FORM
 #include <QUiLoader>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +32,7 @@ Host make(const char* kind, const char* pluginDir, const char* formPath) {
         host.window = host.panel;
         return host;
     }
+#ifdef VER2_EXIT_FORM
     QUiLoader loader;
     loader.clearPluginPaths();
     loader.addPluginPath(QString::fromLocal8Bit(pluginDir));
@@ -38,6 +41,10 @@ Host make(const char* kind, const char* pluginDir, const char* formPath) {
     host.window = loader.load(&file);
     if (host.window)
         host.panel = host.window->findChild<ver2::Ver2Widget*>(QStringLiteral("diagnostics"));
+#else
+    (void)pluginDir;
+    (void)formPath;
+#endif
     return host;
 }
 
