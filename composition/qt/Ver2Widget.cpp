@@ -5,69 +5,18 @@
 #include <limits>
 
 #include "composition/qt/Ver2WidgetOptions.h"
-#include "panel/Ver2.h"
-#ifdef _WIN32
-#include "platform/windows/WindowsServices.h"
-#else
-#include "platform/linux/LinuxServices.h"
-#endif
-#include "composition/hostcalls/HostCallQueue.h"
+#include "composition/qtgui/QtComposition.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtToolkit.h"
-#include "support/Guard.h"
 
 namespace ver2 {
 
-namespace {
-
-// The screen's scale, or the default one when the screen cannot say.
-TwipsScale scaleOf(Screen& screen) {
-    TwipsScale scale{};
-    Guard::attempt([&] { scale = TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
-    return scale;
-}
-
-// Every report goes out as the widget's signal first, then, unless the host took the reports
-// to itself, into the box: the modal one, or the one the program chose.
-class SignallingMessageBox : public MessageBox {
-  public:
-    SignallingMessageBox(Ver2Widget* widget, MessageBox& box) : widget_(widget), box_(box) {}
-    void show(const std::string& text) override {
-        Q_EMIT widget_->reported(QString::fromStdString(text));
-        if (modal) box_.show(text);
-    }
-    bool modal = true;
-
-  private:
-    Ver2Widget* widget_;
-    MessageBox& box_;
-};
-
-}  // namespace
-
-struct Ver2Widget::Composed {
+struct Ver2Widget::Composed : QtComposition<QtScreen, QtMessageBox, QtToolkit> {
     Composed(Ver2Widget* self, const Options& o)
-        : screen(self, o.screenPixels),
-          box(self),
-          reports(self, o.messageBox ? *o.messageBox : box),
-          toolkit(self, scaleOf(screen)),
-          panel(std::make_unique<Ver2>(Platform{toolkit, reports, screen, pictures, services.files,
-                                                services.scripting, services.clock,
-                                                services.profile, services.environment})) {}
-    QtScreen screen;
-    QtMessageBox box;
-    SignallingMessageBox reports;
-    QtPictureLoader pictures;
-#ifdef _WIN32
-    WindowsServices services;
-#else
-    LinuxServices services;
-#endif
-    QtToolkit toolkit;
-    HostCallQueue queue;
-    std::unique_ptr<Ver2> panel;  // last: its elements belong to the toolkit above
+        : QtComposition(
+              self, "Ver2Widget", [&] { return QtScreen(self, o.screenPixels); },
+              [self] { return QtMessageBox(self); }, o.messageBox) {}
 };
 
 Ver2Widget::Ver2Widget(QWidget* parent) : Ver2Widget(parent, Options{}) {}

@@ -6,13 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "panel/Ver2.h"
-#include "platform/linux/LinuxServices.h"
+#include "composition/qtgui/QtComposition.h"
 #include "platform/quick/QuickMessageBox.h"
-#include "platform/quick/QuickPictureLoader.h"
 #include "platform/quick/QuickScreen.h"
 #include "platform/quick/QuickToolkit.h"
-#include "support/Guard.h"
 
 namespace ver2 {
 
@@ -20,13 +17,6 @@ namespace {
 
 // The report box's QML, compiled into the module.
 const QUrl kReportBox(QStringLiteral("qrc:/Ver2/ReportBox.qml"));
-
-// The screen's scale, or the default one when the screen cannot say.
-TwipsScale scaleOf(Screen& screen) {
-    TwipsScale scale{};
-    Guard::attempt([&] { scale = TwipsScale{screen.twipsPerPixelX(), screen.twipsPerPixelY()}; });
-    return scale;
-}
 
 // A whole number for Temp: a number (rounded to the nearest, halves to even) in the 16-bit
 // range; nothing for text, Booleans, undefined, null and numbers outside the range.
@@ -58,44 +48,11 @@ QString shown(const QVariant& v) {
 
 }  // namespace
 
-// Every report goes out as the item's signal first, then, unless the host took the reports to
-// itself, into the box. Once the item is gone there is nobody to tell but the log.
-class ReportsOfPanel : public MessageBox {
-  public:
-    ReportsOfPanel(Ver2Panel* panel, QuickMessageBox& box) : panel_(panel), box_(box) {}
-    void show(const std::string& text) override {
-        if (gone || panel_.isNull()) {
-            qWarning().noquote() << "Ver2Panel (destroyed):" << QString::fromStdString(text);
-            return;
-        }
-        Q_EMIT panel_->reported(QString::fromStdString(text));
-        if (modal && !gone) box_.show(text);
-    }
-    bool modal = true;
-    bool gone = false;
-
-  private:
-    QPointer<Ver2Panel> panel_;
-    QuickMessageBox& box_;
-};
-
-struct Ver2Panel::Parts {
+struct Ver2Panel::Parts : QtComposition<QuickScreen, QuickMessageBox, QuickToolkit> {
     explicit Parts(Ver2Panel* self)
-        : screen(self),
-          box(self, kReportBox),
-          reports(self, box),
-          toolkit(self, scaleOf(screen)),
-          panel(std::make_unique<Ver2>(Platform{toolkit, reports, screen, pictures, services.files,
-                                                services.scripting, services.clock,
-                                                services.profile, services.environment})) {}
-    QuickScreen screen;
-    QuickMessageBox box;
-    ReportsOfPanel reports;
-    QuickPictureLoader pictures;
-    LinuxServices services;
-    QuickToolkit toolkit;
-    HostCallQueue queue;
-    std::unique_ptr<Ver2> panel;  // last: its elements belong to the toolkit above
+        : QtComposition(
+              self, "Ver2Panel", [self] { return QuickScreen(self); },
+              [self] { return QuickMessageBox(self, kReportBox); }) {}
 };
 
 Ver2Panel::Ver2Panel(QQuickItem* parent) : QQuickItem(parent), d_(std::make_shared<Parts>(this)) {

@@ -1,32 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// A label: its field colour, its caption in the design font (bold; the named family where it is
-// installed, else the closest match with DejaVu Sans as the packaged fallback), left and top
-// aligned and wrapped at word boundaries like the panel's original labels; a message row
-// (InfoText) keeps to one line and ends a caption longer than the row with an ellipsis (the
-// caption itself stays whole).
-#include "platform/Label.h"
+// A label as a widget (LabelCore.h, LabelLook.h): the widget paints its field colour and its text
+// and is repainted only when its text or font changed.
+#include <QWidget>
+
 #include "platform/qt/QtElement.h"
+#include "platform/qtgui/LabelCore.h"
 
 namespace ver2 {
 
-class QtLabel : public ElementOf<Label, QtElement> {
+class QtLabelWidget : public QWidget {
   public:
-    QtLabel(const ElementDesign& design, const TwipsScale& scale, QWidget* parent);
-    const std::string& getCaption() override;
-    void setCaption(const std::string& caption) override;
-    bool getVisible() override;
-    void setVisible(bool visible) override;
-
-    // The family the label paints with, after the fallback (asks the font database).
-    QString fontFamily() const;
-
-    int32_t backColor;
-    std::string caption;
-    bool visible = true;
+    // `oneLine`: the message rows' one line with an ellipsis.
+    QtLabelWidget(QWidget* parent, QColor back, bool oneLine);
+    void setText(const QString& text);
+    void setTextFont(const QFont& font);
+    QFont textFont() const { return font(); }
 
   protected:
-    void fontChanged() override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor back_;
+    bool oneLine_;
+    QString text_;
 };
+
+using QtLabel = LabelCore<QtElement, QtLabelWidget>;
 
 }  // namespace ver2

@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The screen metrics of the screen a widget is on: size in pixels times twips per pixel, with
-// twips per pixel = 1440 / logical DPI. An optional forced size in pixels stands in for the
-// screen's own (a host that wants a given layout on a larger display).
+// The screen metrics (QtScreenMetrics.h) of the screen a widget is on.
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
 #include <optional>
 
-#include "platform/Services.h"
+#include "platform/qtgui/QtScreenMetrics.h"
 
 namespace ver2 {
 
-class QtScreen : public Screen {
+class QtScreen : public QtScreenMetrics {
   public:
-    explicit QtScreen(QWidget* widget = nullptr, std::optional<QSize> forcedPixels = {});
-    float widthTwips() override;
-    float heightTwips() override;
-    float twipsPerPixelX() override;
-    float twipsPerPixelY() override;
+    explicit QtScreen(QWidget* widget = nullptr, std::optional<QSize> forcedPixels = {})
+        : QtScreenMetrics(forcedPixels), widget_(widget) {}
+
+  protected:
+    QScreen* shownOn() const override { return widget_ ? widget_->screen() : nullptr; }
 
   private:
-    class QScreen* screen() const;  // throws Failure 5 when there is no screen
     QPointer<QWidget> widget_;
-    std::optional<QSize> forced_;
 };
 
 }  // namespace ver2

@@ -22,8 +22,17 @@ inline const QColor kThumbEdge(24, 46, 72);
 inline const QColor kGrip(168, 196, 222);
 inline const QColor kFocus(28, 146, 136);
 
-// An arrow button: the button's face and a triangle pointing up or down, dark while the bar can
-// move that way.
-void paintArrowButton(QPainter& painter, const QRectF& button, bool up, bool active);
+// What a bar shows, in the pixels of what it is painted on.
+struct ScrollBarParts {
+    QRectF groove;     // the bar inside its frame
+    QRectF up, down;   // the arrow buttons
+    QRectF thumb;      // empty: no thumb
+    QRectF focusRing;  // empty: the bar has no focus
+    bool movable = false, canGoUp = false, canGoDown = false, pressed = false;
+};
+
+// The groove, an arrow button at each end (dark while the bar can move that way), a movable bar's
+// thumb with three grip lines where it is tall enough, and the keyboard's teal ring.
+void paintScrollBar(QPainter& painter, const ScrollBarParts& parts);
 
 }  // namespace ver2::scrollcolors

@@ -27,6 +27,10 @@ QRect TwipsScale::toPixels(float left, float top, float width, float height) con
     return QRect(l, t, std::max(0, r - l), std::max(0, b - t));
 }
 
+int TwipsScale::fontPixels(float points) const {
+    return std::max(1, static_cast<int>(std::lround(points * 20.0f / y)));
+}
+
 QColor colorOf(int32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }

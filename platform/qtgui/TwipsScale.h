@@ -16,6 +16,10 @@ struct TwipsScale {
     // A rectangle in twips in whole pixels. Edges, not sizes, are rounded, so elements that
     // touch in twips touch on screen.
     QRect toPixels(float left, float top, float width, float height) const;
+    // A font size in points as whole pixels, at least one. A point is 20 twips; tying the font to
+    // the same scale as the geometry keeps text in its field whatever DPI the platform reports
+    // for painting.
+    int fontPixels(float points) const;
 };
 
 // 0x00BBGGRR to a Qt colour; the top byte is ignored.

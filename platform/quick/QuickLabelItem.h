@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The item behind a label: painted into a texture of its own, repainted only when its text or
-// font changed; left and top aligned and wrapped at word boundaries, or kept to one line.
+// font changed (LabelLook.h says how it looks).
 #include <QFont>
 #include <QQuickPaintedItem>
 
@@ -19,10 +19,10 @@ class QuickLabelItem : public QQuickPaintedItem {
     QuickLabelItem(QQuickItem* parent, QColor back, bool oneLine);
     QString text() const { return text_; }
     QColor color() const { return back_; }
-    QString fontFamily() const { return font_.family(); }
+    QString fontFamily() const;  // the family it paints with, after the fallback
     void setText(const QString& text);
     void setTextFont(const QFont& font);
-    const QFont& textFont() const { return font_; }
+    QFont textFont() const { return font_; }
     void paint(QPainter* painter) override;
 
   Q_SIGNALS:
@@ -34,9 +34,5 @@ class QuickLabelItem : public QQuickPaintedItem {
     QString text_;
     QFont font_;
 };
-
-// The installed family closest to the wanted one: the family itself, else DejaVu Sans, else
-// whatever the platform substitutes.
-QString quickInstalledFamily(const QString& wanted);
 
 }  // namespace ver2

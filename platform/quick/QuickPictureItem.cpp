@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/quick/QuickPictureItem.h"
 
-#include <QPainter>
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 
-#include "platform/quick/QuickPictureLoader.h"
+#include "platform/qtgui/QtPictureLoader.h"
 
 namespace ver2 {
 
@@ -55,7 +54,7 @@ QuickPictureItem::QuickPictureItem(QQuickItem* parent, std::optional<QColor> bac
 }
 
 bool QuickPictureItem::hasPicture() const {
-    return !quickImageOf(picture_).isNull();
+    return !imageOf(picture_).isNull();
 }
 
 void QuickPictureItem::setBack(QColor c) {
@@ -78,22 +77,7 @@ void QuickPictureItem::setPicture(const Picture& p) {
 
 void QuickPictureItem::fill(const QRect& r, QColor c) {
     const QSize size(static_cast<int>(width()), static_cast<int>(height()));
-    const QRect area = r.intersected(QRect(QPoint(0, 0), size));
-    if (area.isEmpty()) return;
-    // The layer never shrinks: boxes drawn before a resize keep their place at the top-left.
-    const QSize wanted = size.expandedTo(layer_.size());
-    if (layer_.size() != wanted) {
-        QImage bigger(wanted, QImage::Format_ARGB32_Premultiplied);
-        bigger.fill(Qt::transparent);
-        if (!layer_.isNull()) {
-            QPainter p(&bigger);
-            p.drawImage(0, 0, layer_);
-        }
-        layer_ = std::move(bigger);
-    }
-    QPainter p(&layer_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(area, c);
+    if (layer_.fill(r, c, size).isEmpty()) return;
     layerDirty_ = true;
     update();
 }
@@ -126,11 +110,11 @@ QSGNode* QuickPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
     }
     if (pictureDirty_)
-        showImage(root, root->picture, root->back, quickImageOf(picture_), size, window());
+        showImage(root, root->picture, root->back, imageOf(picture_), size, window());
     if (layerDirty_)
         showImage(root, root->layer,
-                  root->picture ? static_cast<QSGNode*>(root->picture) : root->back, layer_, size,
-                  window());
+                  root->picture ? static_cast<QSGNode*>(root->picture) : root->back, layer_.image(),
+                  size, window());
     backDirty_ = pictureDirty_ = layerDirty_ = false;
     return root;
 }

@@ -6,11 +6,11 @@
 // that part changed, so a refresh that changes one box touches one node and the scene keeps
 // everything else as it was.
 #include <QColor>
-#include <QImage>
 #include <QQuickItem>
 #include <optional>
 
 #include "platform/Picture.h"
+#include "platform/qtgui/DrawingLayer.h"
 
 namespace ver2 {
 
@@ -44,7 +44,7 @@ class QuickPictureItem : public QQuickItem {
   private:
     std::optional<QColor> back_;
     Picture picture_;
-    QImage layer_;
+    DrawingLayer layer_;
     bool backDirty_ = true, pictureDirty_ = true, layerDirty_ = false;
     int nodeUpdates_ = 0;
 };

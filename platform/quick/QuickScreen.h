@@ -1,26 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The screen metrics of the screen an item's window is on (the primary screen while the item is
-// in no window yet): size in pixels times twips per pixel, twips per pixel = 1440 / logical DPI.
+// The screen metrics (QtScreenMetrics.h) of the screen an item's window is on (the primary
+// screen while the item is in no window yet).
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
-#include "platform/Screen.h"
-
-class QScreen;
+#include "platform/qtgui/QtScreenMetrics.h"
 
 namespace ver2 {
 
-class QuickScreen : public Screen {
+class QuickScreen : public QtScreenMetrics {
   public:
     explicit QuickScreen(QQuickItem* item) : item_(item) {}
-    float widthTwips() override;
-    float heightTwips() override;
-    float twipsPerPixelX() override;
-    float twipsPerPixelY() override;
+
+  protected:
+    QScreen* shownOn() const override {
+        return item_ && item_->window() ? item_->window()->screen() : nullptr;
+    }
 
   private:
-    QScreen* screen() const;  // throws Failure 5 when there is no screen
     QPointer<QQuickItem> item_;
 };
 

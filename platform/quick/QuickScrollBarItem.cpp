@@ -3,8 +3,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPolygonF>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -90,34 +88,18 @@ QuickScrollBarItem::Parts QuickScrollBarItem::parts() const {
 }
 
 void QuickScrollBarItem::paint(QPainter* painter) {
-    QPainter& p = *painter;
     const Parts r = parts();
-    p.fillRect(r.inner, kGroove);
-    const bool active = movable();
-    paintArrowButton(p, r.up, true, active && value_ > min_);
-    paintArrowButton(p, r.down, false, active && value_ < max_);
-    if (active && !r.thumb.isEmpty()) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(kThumbEdge, 1));
-        p.setBrush(dragging_ ? kThumbPressed : kThumb);
-        p.drawRoundedRect(r.thumb.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-        // Three grip lines across the middle, where the thumb is tall enough.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(kGrip, 1));
-        const double w = r.thumb.width() / 3;
-        for (int k = -1; k <= 1 && r.thumb.height() > 14; ++k) {
-            const double y = std::round(r.thumb.center().y()) + 3 * k;
-            p.drawLine(QPointF(r.thumb.center().x() - w / 2, y),
-                       QPointF(r.thumb.center().x() + w / 2, y));
-        }
-    }
-    if (hasActiveFocus()) {
-        // The keyboard's place: a teal ring just inside the frame.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(kFocus, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
-    }
+    ScrollBarParts shown;
+    shown.groove = r.inner;
+    shown.up = r.up;
+    shown.down = r.down;
+    shown.thumb = r.thumb;
+    if (hasActiveFocus()) shown.focusRing = QRectF(1, 1, width() - 2, height() - 2);
+    shown.movable = movable();
+    shown.canGoUp = value_ > min_;
+    shown.canGoDown = value_ < max_;
+    shown.pressed = dragging_;
+    paintScrollBar(*painter, shown);
 }
 
 void QuickScrollBarItem::mousePressEvent(QMouseEvent* event) {

@@ -31,6 +31,7 @@ class QuickScrollBarItem : public QQuickPaintedItem {
     void setValue(int value);
     void setPageStep(int step) { page_ = std::max(1, step); }
     void setFrame(int pixels);
+    void setMovable(bool movable) { setEnabled(movable); }
 
     // An operator move to `value`, kept within the range; tells onMoved when the value changed.
     // Nothing moves while the bar is disabled.

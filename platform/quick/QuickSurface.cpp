@@ -112,22 +112,7 @@ SurfaceItem& itemOf(QQuickItem& i) {
 }  // namespace
 
 QuickSurface::QuickSurface(const ElementDesign& d, const TwipsScale& scale, QQuickItem* parent)
-    : ElementCore(d, scale, new SurfaceItem(parent)) {}
-
-void QuickSurface::setWidth(float twips) {
-    writeMember("Width", twips);
-    if (onResized) onResized(pixelRect().size());
-}
-
-void QuickSurface::setHeight(float twips) {
-    writeMember("Height", twips);
-    if (onResized) onResized(pixelRect().size());
-}
-
-void QuickSurface::setPicture(const Picture& p) {
-    itemOf(live()).setPicture(p);
-    picture = p;
-}
+    : SurfaceCore(d, scale, new SurfaceItem(parent)) {}
 
 void QuickSurface::setMessageRows(MessageRows r) {
     itemOf(live()).rows = std::move(r);

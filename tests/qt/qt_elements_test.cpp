@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "platform/Failure.h"
-#include "platform/qt/QtPictureLoader.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtToolkit.h"
+#include "platform/qtgui/QtPictureLoader.h"
 #include "tests/TestFiles.h"
 #include "tests/qt/QtTestFiles.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/qt/QtPictureLoader.h"
+#include "platform/qtgui/QtPictureLoader.h"
 
 #include "platform/common/PictureDecoder.h"
 #include "platform/qtgui/PictureImage.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// Pictures decoded by Qt's image reader. A QtPicture is shared by every element that shows it.
+// Pictures for both Qt toolkits: decoded by the decoder every backend shares and kept as one
+// image, which every element showing the picture paints (widgets) or makes its texture of (Qt
+// Quick). A QtPicture is shared by every element that shows it.
 #include <QImage>
 
 #include "platform/Picture.h"
