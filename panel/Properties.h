@@ -47,7 +47,7 @@ constexpr const PropertyInfo* propertyNamed(std::string_view name) {
 }
 
 // The entry of a property the code names by its id; a wrong id does not compile.
-consteval const PropertyInfo& property(int32_t dispid) {
+consteval const PropertyInfo& propertyOf(int32_t dispid) {
     const PropertyInfo* p = propertyWithId(dispid);
     if (p == nullptr) throw "no property has this dispatch id";
     return *p;

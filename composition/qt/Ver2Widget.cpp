@@ -25,7 +25,7 @@ Ver2Widget::Ver2Widget(QWidget* parent, const Options& options) : QWidget(parent
     composed_ = std::make_unique<Composed>(this, options);
     QtToolkit& kit = composed_->toolkit;
     kit.setDeliveryGate([this](std::function<void()> call) {
-        composed_->queue.submit({HostCallQueue::Kind::Refresh, 0, std::move(call)});
+        composed_->queue.submit({CallKind::Refresh, 0, std::move(call)});
     });
     kit.surface->onResized = [this](QSize size) { setFixedSize(size); };
     setFixedSize(kit.surface->pixelRect().size());
@@ -34,25 +34,23 @@ Ver2Widget::Ver2Widget(QWidget* parent, const Options& options) : QWidget(parent
 Ver2Widget::~Ver2Widget() = default;
 
 // Every entry into the panel goes through the queue; getters only copy fields and are
-// answered at once, also while a box is open.
+// answered at once, also while a box is open. Each change signal follows a set that changed the
+// value, once the set has run.
 void Ver2Widget::setVerzeichnis(const QString& directory) {
-    const std::string value = directory.toStdString();
-    composed_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis,
-                             [this, value] { composed_->panel->setVerzeichnis(value); }});
+    composed_->set(propertyOf(Ver2::kVerzeichnis), directory.toStdString(),
+                   [this] { Q_EMIT verzeichnisChanged(); });
 }
 QString Ver2Widget::verzeichnis() const {
     return QString::fromStdString(composed_->panel->Verzeichnis());
 }
 void Ver2Widget::setBildInit(bool value) {
-    composed_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildInit,
-                             [this, value] { composed_->panel->setBildInit(value); }});
+    composed_->set(propertyOf(Ver2::kBildInit), value, [this] { Q_EMIT bildInitChanged(); });
 }
 bool Ver2Widget::bildInit() const {
     return composed_->panel->BildInit();
 }
 void Ver2Widget::setBildShow(bool value) {
-    composed_->queue.submit({HostCallQueue::Kind::Initialise, Ver2::kBildShow,
-                             [this, value] { composed_->panel->setBildShow(value); }});
+    composed_->set(propertyOf(Ver2::kBildShow), value, [this] { Q_EMIT bildShowChanged(); });
 }
 bool Ver2Widget::bildShow() const {
     return composed_->panel->BildShow();
@@ -66,22 +64,22 @@ void Ver2Widget::setTemp(int cabinetStatus) {
                  temp());
         return;
     }
-    const auto value = static_cast<int16_t>(cabinetStatus);
-    composed_->queue.submit({HostCallQueue::Kind::SetValue, Ver2::kTemp,
-                             [this, value] { composed_->panel->setTemp(value); }});
+    composed_->set(propertyOf(Ver2::kTemp), static_cast<int16_t>(cabinetStatus),
+                   [this] { Q_EMIT tempChanged(); });
 }
 int Ver2Widget::temp() const {
     return composed_->panel->Temp();
 }
 void Ver2Widget::setDatenLesen(bool value) {
-    composed_->queue.submit({HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
-                             [this, value] { composed_->panel->setDatenLesen(value); }});
+    composed_->set(propertyOf(Ver2::kDatenLesen), value);
 }
 bool Ver2Widget::modalReports() const {
     return composed_->reports.modal;
 }
 void Ver2Widget::setModalReports(bool modal) {
+    if (modal == composed_->reports.modal) return;
     composed_->reports.modal = modal;
+    Q_EMIT modalReportsChanged();
 }
 
 Ver2& ProjectVer2Widget::panel() {

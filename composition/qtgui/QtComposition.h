@@ -5,7 +5,9 @@
 // go (SignallingReports.h), its picture loader and system services, the toolkit that makes its
 // elements at the screen's scale, the queue of host calls, and last the panel, whose elements
 // belong to the toolkit above. The host object has the signal reported(QString).
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "composition/hostcalls/HostCallQueue.h"
 #include "composition/qtgui/SignallingReports.h"
@@ -18,6 +20,19 @@
 #endif
 
 namespace ver2 {
+
+// Sets one property of the panel by its table entry and tells whether the value a host reads
+// back changed, so that a host's change signal follows only a real change (a set-only property
+// tells false).
+inline bool setPanelProperty(Ver2& panel, const PropertyInfo& p, const Variant& value) {
+    if (!p.readable) {
+        panel.invoke(p.dispid, Access::Put, value);
+        return false;
+    }
+    const Variant before = panel.invoke(p.dispid, Access::Get);
+    panel.invoke(p.dispid, Access::Put, value);
+    return panel.invoke(p.dispid, Access::Get) != before;
+}
 
 template <class ScreenT, class BoxT, class ToolkitT>
 struct QtComposition {
@@ -35,6 +50,15 @@ struct QtComposition {
           panel(std::make_unique<Ver2>(Platform{toolkit, reports, screen, pictures, services.files,
                                                 services.scripting, services.clock,
                                                 services.profile, services.environment})) {}
+
+    // One set of a property from the host, through the queue; `changed` runs once the set has
+    // run, when it changed the value a host reads back.
+    void set(const PropertyInfo& p, Variant value, std::function<void()> changed = {}) {
+        queue.submit(HostCallQueue::setOf(
+            p, [this, &p, value = std::move(value), changed = std::move(changed)] {
+                if (setPanelProperty(*panel, p, value) && changed) changed();
+            }));
+    }
 
     ScreenT screen;
     BoxT box;

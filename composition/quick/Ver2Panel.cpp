@@ -61,7 +61,7 @@ Ver2Panel::Ver2Panel(QQuickItem* parent) : QQuickItem(parent), d_(std::make_shar
     kit.setDeliveryGate([weak](std::function<void()> call) {
         const std::shared_ptr<Parts> p = weak.lock();
         if (!p || p->reports.gone) return;
-        p->queue.submit({HostCallQueue::Kind::Refresh, 0, [weak, call] {
+        p->queue.submit({CallKind::Refresh, 0, [weak, call] {
                              const std::shared_ptr<Parts> q = weak.lock();
                              if (q && !q->reports.gone) call();
                          }});
@@ -82,13 +82,16 @@ Ver2Panel::~Ver2Panel() {
     d_->box.close();
 }
 
-void Ver2Panel::submit(HostCallQueue::Kind kind, int32_t key, std::function<void(Parts&)> run) {
+void Ver2Panel::set(const PropertyInfo& property, Variant value, void (Ver2Panel::*changed)()) {
     const std::shared_ptr<Parts> keep = d_;  // the parts outlive this call
     const std::weak_ptr<Parts> weak = d_;
-    keep->queue.submit({kind, key, [weak, run = std::move(run)] {
-                            const std::shared_ptr<Parts> p = weak.lock();
-                            if (p && !p->reports.gone) run(*p);
-                        }});
+    keep->queue.submit(
+        HostCallQueue::setOf(property, [this, weak, &property, value = std::move(value), changed] {
+            const std::shared_ptr<Parts> p = weak.lock();
+            if (!p || p->reports.gone) return;
+            if (setPanelProperty(*p->panel, property, value) && changed && !p->reports.gone)
+                Q_EMIT(this->*changed)();
+        }));
 }
 
 void Ver2Panel::componentComplete() {
@@ -114,12 +117,7 @@ void Ver2Panel::setVerzeichnis(const QString& directory) {
         early_.verzeichnis = directory;
         return;
     }
-    const std::string value = directory.toStdString();
-    submit(HostCallQueue::Kind::SetValue, Ver2::kVerzeichnis, [this, value](Parts& p) {
-        const std::string before = p.panel->Verzeichnis();
-        p.panel->setVerzeichnis(value);
-        if (!p.reports.gone && p.panel->Verzeichnis() != before) Q_EMIT verzeichnisChanged();
-    });
+    set(propertyOf(Ver2::kVerzeichnis), directory.toStdString(), &Ver2Panel::verzeichnisChanged);
 }
 
 bool Ver2Panel::bildInit() const {
@@ -131,11 +129,7 @@ void Ver2Panel::setBildInit(bool value) {
         early_.bildInit = value;
         return;
     }
-    submit(HostCallQueue::Kind::Initialise, Ver2::kBildInit, [this, value](Parts& p) {
-        const bool before = p.panel->BildInit();
-        p.panel->setBildInit(value);
-        if (!p.reports.gone && p.panel->BildInit() != before) Q_EMIT bildInitChanged();
-    });
+    set(propertyOf(Ver2::kBildInit), value, &Ver2Panel::bildInitChanged);
 }
 
 bool Ver2Panel::bildShow() const {
@@ -147,11 +141,7 @@ void Ver2Panel::setBildShow(bool value) {
         early_.bildShow = value;
         return;
     }
-    submit(HostCallQueue::Kind::Initialise, Ver2::kBildShow, [this, value](Parts& p) {
-        const bool before = p.panel->BildShow();
-        p.panel->setBildShow(value);
-        if (!p.reports.gone && p.panel->BildShow() != before) Q_EMIT bildShowChanged();
-    });
+    set(propertyOf(Ver2::kBildShow), value, &Ver2Panel::bildShowChanged);
 }
 
 QVariant Ver2Panel::temp() const {
@@ -171,11 +161,7 @@ void Ver2Panel::setTemp(const QVariant& cabinetStatus) {
         early_.temp = *value;
         return;
     }
-    submit(HostCallQueue::Kind::SetValue, Ver2::kTemp, [this, v = *value](Parts& p) {
-        const int16_t before = p.panel->Temp();
-        p.panel->setTemp(v);
-        if (!p.reports.gone && p.panel->Temp() != before) Q_EMIT tempChanged();
-    });
+    set(propertyOf(Ver2::kTemp), *value, &Ver2Panel::tempChanged);
 }
 
 void Ver2Panel::datenLesen() {
@@ -183,8 +169,7 @@ void Ver2Panel::datenLesen() {
         early_.refresh = true;
         return;
     }
-    submit(HostCallQueue::Kind::Refresh, Ver2::kDatenLesen,
-           [](Parts& p) { p.panel->setDatenLesen(true); });
+    set(propertyOf(Ver2::kDatenLesen), true);
 }
 
 bool Ver2Panel::modalReports() const {

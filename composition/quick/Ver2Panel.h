@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "composition/hostcalls/HostCallQueue.h"
+#include "platform/Variant.h"
 
 namespace ver2 {
 
@@ -79,8 +80,9 @@ class Ver2Panel : public QQuickItem {
 
   private:
     struct Parts;
-    // One call into the panel, through the queue; `run` gets the parts while the item lives.
-    void submit(HostCallQueue::Kind kind, int32_t key, std::function<void(Parts&)> run);
+    // One set of a property, through the queue, while the item lives; `changed` is emitted
+    // once it has run when it changed the value a host reads back.
+    void set(const PropertyInfo& property, Variant value, void (Ver2Panel::*changed)() = nullptr);
 
     std::shared_ptr<Parts> d_;
     // What was assigned while the item was being created, handed over in the host order.

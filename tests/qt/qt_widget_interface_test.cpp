@@ -5,8 +5,10 @@
 
 #include <QMetaObject>
 #include <QMetaProperty>
+#include <QSignalSpy>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "composition/qt/Ver2WidgetOptions.h"
 #include "platform/headless/HeadlessServices.h"
@@ -86,6 +88,55 @@ TEST(Ver2WidgetInterfaceTest, AChosenBoxStillGetsTheReportsBesideTheSignal) {
     w.setBildShow(true);
     ASSERT_EQ(box.reports.size(), 1u);
     EXPECT_EQ(signalled.texts, box.reports);
+}
+
+// A host that watches a property (a binding, a form that shows it) hears of each real change
+// once, after the set has taken effect, and of no set that left the value as it was; a set held
+// back behind an open report box signals when it is carried out.
+TEST(Ver2WidgetInterfaceTest, EachReadablePropertySignalsARealChangeOnceAndNoOther) {
+    TempDir base;
+    ScopedEnv temp{"Temp", base.str().c_str()};
+    Ver2Widget w;
+    w.setModalReports(false);
+    QSignalSpy verzeichnis(&w, &Ver2Widget::verzeichnisChanged);
+    QSignalSpy bildInit(&w, &Ver2Widget::bildInitChanged);
+    QSignalSpy bildShow(&w, &Ver2Widget::bildShowChanged);
+    QSignalSpy tempSpy(&w, &Ver2Widget::tempChanged);
+    QSignalSpy modal(&w, &Ver2Widget::modalReportsChanged);
+    const auto counts = [&] {
+        return std::vector<qsizetype>{verzeichnis.count(), bildInit.count(), bildShow.count(),
+                                      tempSpy.count(), modal.count()};
+    };
+
+    const QString dir = QString::fromStdString(base.str() + "/");
+    QString seen;
+    QObject::connect(&w, &Ver2Widget::verzeichnisChanged, [&] { seen = w.verzeichnis(); });
+    w.setVerzeichnis(dir);
+    EXPECT_EQ(seen, dir) << "the signal comes after the value is there";
+    w.setProperty("Verzeichnis", dir);
+    w.setBildInit(false);  // as it starts: no change
+    w.setBildInit(true);
+    w.setBildInit(true);
+    w.setBildShow(true);
+    w.setTemp(0);  // as it starts
+    w.setTemp(3);
+    w.setProperty("Temp", 3);
+    w.setTemp(70000);       // refused: the value stays
+    w.setDatenLesen(true);  // a refresh (reported by the signal alone) changes none of them
+    w.setModalReports(false);
+    w.setModalReports(true);
+    w.setModalReports(true);
+    EXPECT_EQ(counts(), (std::vector<qsizetype>{1, 1, 1, 1, 1}));
+
+    // Held back while a report box is open, signalled when carried out.
+    BoxCloser closer({[&] {
+        w.setTemp(2);
+        EXPECT_EQ(tempSpy.count(), 1) << "not while the box holds the call back";
+    }});
+    w.setDatenLesen(true);  // there is no values file: a box
+    ASSERT_FALSE(closer.texts.empty());
+    EXPECT_EQ(tempSpy.count(), 2);
+    EXPECT_EQ(w.temp(), 2);
 }
 
 }  // namespace

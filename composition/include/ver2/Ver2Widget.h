@@ -13,8 +13,9 @@
 //
 // The five properties of the panel are Qt properties under their own names (Verzeichnis,
 // BildInit, BildShow, Temp; DatenLesen is the slot setDatenLesen), so a .ui form or
-// QObject::setProperty sets them as the calls above do. The widget sizes itself to the
-// panel's layout.
+// QObject::setProperty sets them as the calls above do, and each readable one has a change
+// signal (verzeichnisChanged, ...) for bindings and hosts that watch it. The widget sizes itself to
+// the panel's layout.
 //
 // Every report of the panel is emitted as reported(text). By default it is also shown in a
 // modal box with one OK button, and host calls that arrive while the box is open are held back
@@ -33,11 +34,11 @@ namespace ver2 {
 
 class VER2_WIDGET_EXPORT Ver2Widget : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString Verzeichnis READ verzeichnis WRITE setVerzeichnis)
-    Q_PROPERTY(bool BildInit READ bildInit WRITE setBildInit)
-    Q_PROPERTY(bool BildShow READ bildShow WRITE setBildShow)
-    Q_PROPERTY(int Temp READ temp WRITE setTemp)
-    Q_PROPERTY(bool modalReports READ modalReports WRITE setModalReports)
+    Q_PROPERTY(QString Verzeichnis READ verzeichnis WRITE setVerzeichnis NOTIFY verzeichnisChanged)
+    Q_PROPERTY(bool BildInit READ bildInit WRITE setBildInit NOTIFY bildInitChanged)
+    Q_PROPERTY(bool BildShow READ bildShow WRITE setBildShow NOTIFY bildShowChanged)
+    Q_PROPERTY(int Temp READ temp WRITE setTemp NOTIFY tempChanged)
+    Q_PROPERTY(bool modalReports READ modalReports WRITE setModalReports NOTIFY modalReportsChanged)
 
   public:
     explicit Ver2Widget(QWidget* parent = nullptr);
@@ -62,6 +63,14 @@ class VER2_WIDGET_EXPORT Ver2Widget : public QWidget {
 
   Q_SIGNALS:
     void reported(const QString& text);
+    // Each readable property's change, once the set that changed it has run (a set held back
+    // while a report box is open signals when it is carried out); a set to the same value
+    // signals nothing.
+    void verzeichnisChanged();
+    void bildInitChanged();
+    void bildShowChanged();
+    void tempChanged();
+    void modalReportsChanged();
 
   private:
     // The project's own programs and tests make the widget with options of their own and reach
