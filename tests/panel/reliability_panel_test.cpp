@@ -262,6 +262,13 @@ std::string giganticBmp() {
            "\x01\x00\x18\x00"s + std::string(24, '\0');
 }
 
+// A run-length BMP (8 bits, one colour) of 60 bytes whose codes end the picture at once.
+std::string runLengthBmp(int32_t w, int32_t h) {
+    return "BM" + le32(60) + le32(0) + le32(58) + le32(40) + le32(static_cast<uint32_t>(w)) +
+           le32(static_cast<uint32_t>(h)) + "\x01\x00\x08\x00"s + le32(1) + le32(2) +
+           std::string(8, '\0') + le32(1) + le32(0) + le32(0) + "\x00\x01"s;
+}
+
 // A status picture that is truncated, empty or a gigantic BMP: invalid picture, reported under
 // the picture marker; the box keeps what it showed; a good file is shown once the status
 // picks it again.
@@ -270,6 +277,8 @@ TEST_F(HostilePanel, BrokenStatusPictureIsReportedAndAGoodOneIsShownWhenPickedAg
         {"truncated GIF", kOnePixelGif.substr(0, 10)},
         {"zero bytes", ""},
         {"BMP claiming gigantic dimensions", giganticBmp()},
+        {"RLE8 BMP of 8192 x 4096 in 60 bytes", runLengthBmp(8192, 4096)},
+        {"top-down RLE8 BMP of 4096 x 4096", runLengthBmp(4096, -4096)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
