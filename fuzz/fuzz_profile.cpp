@@ -30,6 +30,10 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+std::string_view toNul(std::string_view s) {
+    return s.substr(0, s.find('\0'));
+}
+
 // The entry as the rules define it, scanning the lines in order; nullopt when not found.
 std::optional<std::string> reference(std::string_view text, std::string_view section,
                                      std::string_view key) {
@@ -38,20 +42,20 @@ std::optional<std::string> reference(std::string_view text, std::string_view sec
         const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        line = trim(line.substr(0, line.find('\0')));
+        line = trim(line);  // a NUL is found on the whole line, and ends a name or value
         if (line.empty() || line[0] == ';') continue;
         const std::size_t close = line.rfind(']');
         if (line[0] == '[' && close != std::string_view::npos) {
             if (inSection) return std::nullopt;  // the first section of that name only
-            const bool match = ascii::equalNoCase(trim(line.substr(1, close - 1)), section);
+            const bool match = ascii::equalNoCase(toNul(trim(line.substr(1, close - 1))), section);
             inSection = match && !sectionSeen;
             sectionSeen = sectionSeen || match;
             continue;
         }
         const std::size_t eq = line.find('=');
         if (!inSection || eq == std::string_view::npos) continue;
-        if (!ascii::equalNoCase(trim(line.substr(0, eq)), key)) continue;
-        std::string_view v = trim(line.substr(eq + 1));
+        if (!ascii::equalNoCase(toNul(trim(line.substr(0, eq))), key)) continue;
+        std::string_view v = toNul(trim(line.substr(eq + 1)));
         if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
             v = v.substr(1, v.size() - 2);
         if (v.empty()) return std::nullopt;

@@ -50,10 +50,7 @@ std::optional<std::string> utf16ToUtf8(std::string_view bytes) {
                 continue;
             }
         }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            out += '?';
-        else
-            appendUtf8(out, u);
+        appendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);  // a lone surrogate
     }
     if (at < bytes.size()) out += '?';
     return out;

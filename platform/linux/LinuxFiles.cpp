@@ -21,10 +21,14 @@ namespace {
 
 constexpr std::size_t kMaxCompared = 16u << 20;  // the profile reader's size cap
 
-// The mapped path of a panel path and its status.
+// The mapped path of a panel path and its status. A FIFO, a device or a socket is no file the
+// values can be read from: "Path/File access error", as the Windows build reports it.
 struct stat statOrRaise(FileSource& source, const std::string& path, std::string& nativePath) {
     struct stat st;
-    if (source.stat(path, nativePath, st) == 0) return st;
+    if (source.stat(path, nativePath, st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) raisePathFileAccess();
+        return st;
+    }
     // A name too long for the file system cannot exist: not found, as the system says.
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) raiseFileNotFound();
     raisePathFileAccess();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/Failure.h"
 #include "platform/common/Ascii.h"
 #include "platform/linux/LinuxServices.h"
@@ -31,8 +33,11 @@ class LinuxScriptFile : public ScriptFile {
 };
 
 // GetFile tells a missing file (53) from a missing directory on its way (76 "Path not
-// found"), as the system's object does: the file's own directory decides.
-[[noreturn]] void raiseNotFound(const std::string& nativePath) {
+// found"), as the system's object does: the file's own directory decides. A name that cannot
+// be resolved (a symbolic link loop) and the empty path (a refresh before the initialisation)
+// are "Path/File access error", as the Windows build reports them.
+[[noreturn]] void raiseNotFound(const std::string& path, const std::string& nativePath) {
+    if (path.empty() || errno == ELOOP) raisePathFileAccess("Scripting");
     const std::size_t slash = nativePath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : nativePath.substr(0, slash + 1);
     struct stat st;
@@ -46,8 +51,11 @@ class LinuxFileSystemObject : public FileSystemObject {
     std::unique_ptr<ScriptFile> getFile(const std::string& path) override {
         std::string nativePath;
         struct stat st;
-        if (statNativePath(path, nativePath, st) != 0) raiseNotFound(nativePath);
+        if (path.empty() || statNativePath(path, nativePath, st) != 0)
+            raiseNotFound(path, nativePath);
         if (S_ISDIR(st.st_mode)) raiseFileNotFound("Scripting");
+        // a FIFO or a device: no file whose date the values could be judged by
+        if (!S_ISREG(st.st_mode)) raisePathFileAccess("Scripting");
         return std::make_unique<LinuxScriptFile>(std::move(nativePath));
     }
 };

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reading a picture file on Linux for the shared decoder (platform/common/PictureDecoder.h):
-// the panel's path mapped to the native one, the file opened without blocking and read whole.
+// the panel's path mapped to the native one, the file opened without blocking and read as far
+// as the decoder can use it.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <optional>
 
 #include "platform/Failure.h"
 #include "platform/common/PictureDecoder.h"
@@ -13,37 +12,6 @@
 #include "platform/linux/PosixFile.h"
 
 namespace ver2 {
-
-namespace {
-
-[[noreturn]] void invalid() {
-    raise(err::InvalidPicture, "Invalid picture", "Ver2");
-}
-
-// The whole file through a non-blocking descriptor, or nothing when it is larger than any
-// picture worth reading.
-std::optional<std::string> readAll(int fd, off_t size) {
-    const std::size_t cap = maxPictureFileBytes();
-    std::string data;
-    data.resize(std::min<std::size_t>(static_cast<std::size_t>(size), cap) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.size()) {
-            if (used > cap) return std::nullopt;
-            data.resize(std::min(data.size() * 2, cap + 1));
-        }
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) raisePathFileAccess();
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    if (used > cap) return std::nullopt;
-    data.resize(used);
-    return data;
-}
-
-}  // namespace
 
 DecodedPicture decodePictureFile(const std::string& path) {
     UniqueFd fd;
@@ -56,11 +24,14 @@ DecodedPicture decodePictureFile(const std::string& path) {
         default:
             raisePathFileAccess();
     }
-    // A file larger than any picture worth reading is refused without reading it.
-    if (static_cast<uint64_t>(st.st_size) > maxPictureFileBytes()) invalid();
-    const std::optional<std::string> bytes = readAll(fd.get(), st.st_size);
-    if (!bytes) invalid();
-    return decodePicture(*bytes);
+    return decodePictureFrom(static_cast<uint64_t>(st.st_size),
+                             [&](char* buf, std::size_t n) -> std::size_t {
+                                 for (;;) {
+                                     const ssize_t got = ::read(fd.get(), buf, n);
+                                     if (got >= 0) return static_cast<std::size_t>(got);
+                                     if (errno != EINTR) raisePathFileAccess();
+                                 }
+                             });
 }
 
 }  // namespace ver2

@@ -32,6 +32,16 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A name or value up to its first NUL. A NUL byte (a NUL unit in UTF-16) is an ordinary
+// character to the line's layout: the "=", the brackets and the blanks trimmed at the line's
+// ends are found on the whole line, and what lies between is then taken up to the NUL. So
+// "KEY\0=3" and "KEY\0x=3" are the key KEY, "[SECTION\0]" opens SECTION, and "1ab  \0 cd"
+// reads "1ab  " with its blanks: the profile functions keep names and values as text that ends
+// at a NUL, and this is how the Windows build reads such lines.
+std::string_view toNul(std::string_view s) {
+    return s.substr(0, s.find('\0'));
+}
+
 // One parsed file: the first section of each (lower-cased) name, and in it the first value of
 // each (lower-cased) key, trimmed but still quoted.
 struct ParsedFile {
@@ -57,20 +67,21 @@ ParsedFile parse(std::string_view text) {
         const std::size_t next = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         text.remove_prefix(std::min(next, text.size()));
 
-        line = trim(line.substr(0, line.find('\0')));
+        line = trim(line);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.rfind(']');
             if (close != std::string_view::npos) {
-                auto [it, isNew] =
-                    file.sections.try_emplace(ascii::lowered(trim(line.substr(1, close - 1))));
+                auto [it, isNew] = file.sections.try_emplace(
+                    ascii::lowered(toNul(trim(line.substr(1, close - 1)))));
                 current = isNew ? &it->second : nullptr;
                 continue;
             }
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos || current == nullptr) continue;
-        current->try_emplace(ascii::lowered(trim(line.substr(0, eq))), trim(line.substr(eq + 1)));
+        current->try_emplace(ascii::lowered(toNul(trim(line.substr(0, eq)))),
+                             toNul(trim(line.substr(eq + 1))));
     }
     return file;
 }

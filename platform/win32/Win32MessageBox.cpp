@@ -11,14 +11,24 @@ Win32MessageBox::Win32MessageBox(std::function<HWND()> owner) : owner_(std::move
     if (n > 0 && n < MAX_PATH) logPath_.assign(path, n);
 }
 
-// Opened, appended to and closed per report, so that others may append between reports.
+// Opened, appended to and closed per report, so that others may append between reports. The
+// handle appends (FILE_APPEND_DATA: the system puts each write at the end) and the line goes
+// in one write. Wine emulates appending by finding the end and then writing there, which lets
+// two processes write over each other's lines, so the writers also take turns: each holds an
+// exclusive lock on one byte far beyond any data (reading access allows the lock) while it
+// writes. A line is thus never torn, on Windows and under Wine.
 void Win32MessageBox::log(const std::string& text) const {
-    HANDLE f = CreateFileW(logPath_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(logPath_.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
     const std::string line = text + "\r\n";
+    OVERLAPPED turn{};
+    turn.Offset = 0xFFFFFFFE, turn.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
     DWORD wrote = 0;
     WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &wrote, nullptr);
+    if (locked) UnlockFileEx(f, 0, 1, 0, &turn);
     CloseHandle(f);
 }
 

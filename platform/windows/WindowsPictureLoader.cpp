@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <string>
 
 #include "platform/Failure.h"
@@ -21,7 +22,7 @@ struct Handle {
 }  // namespace
 
 // The file is opened for reading with every sharing mode the writer may hold, checked to be a
-// disk file, refused above the decoder's cap without reading it, and decoded in full.
+// disk file, and read only as far as the decoder can use it (platform/common/PictureDecoder.h).
 DecodedPicture decodePictureFile(const std::string& path) {
     Handle f{CreateFileW(widen(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -33,20 +34,13 @@ DecodedPicture decodePictureFile(const std::string& path) {
     }
     LARGE_INTEGER size;
     if (GetFileType(f.h) != FILE_TYPE_DISK || !GetFileSizeEx(f.h, &size)) raisePathFileAccess();
-    if (static_cast<uint64_t>(size.QuadPart) > maxPictureFileBytes())
-        raise(err::InvalidPicture, "Invalid picture", "Ver2");
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(f.h, bytes.data() + used, static_cast<DWORD>(bytes.size() - used), &got,
-                      nullptr))
-            raisePathFileAccess();
-        if (got == 0) break;  // shorter than it was: decode what is there
-        used += got;
-    }
-    bytes.resize(used);
-    return decodePicture(bytes);
+    return decodePictureFrom(
+        static_cast<uint64_t>(size.QuadPart), [&](char* buf, std::size_t n) -> std::size_t {
+            DWORD got = 0;
+            const auto want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+            if (!ReadFile(f.h, buf, want, &got, nullptr)) raisePathFileAccess();
+            return got;
+        });
 }
 
 Picture WindowsPictureLoader::load(const std::string& path) {

@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
-#include <thread>
 
 #include "tests/Hostile.h"
 #include "tests/PanelFixture.h"
@@ -73,39 +71,9 @@ struct ValuesCase {
     int16_t fans;            // DiagStatus(2)
     int16_t count;           // MeldungAnzahl
     std::string first = {};  // MeldungText(1)
-    // The case is the device node /dev/zero: stale only when its own time stamp (set when the
-    // machine started, unless something wrote to it since) lies more than 20 minutes back.
-    bool datedByDevice = false;
     // The case means something only without root's rights (root reads every file).
     bool withoutRoot = false;
 };
-
-// The row as it holds on this machine: a device node younger than 20 minutes is fresh, so the
-// refresh reads it, and a device is read as missing (-1, no messages, like a FIFO).
-ValuesCase expectedHere(ValuesCase c) {
-    if (!c.datedByDevice) return c;
-    auto age = [] {
-        struct stat st {};
-        if (::stat("/dev/zero", &st) != 0) return std::chrono::seconds::max();
-        const auto written = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() -
-                                                                written);
-    };
-    // Right at the limit the answer could change during the case: wait until it is past.
-    const auto limit = std::chrono::minutes(20);
-    if (const auto a = age();
-        a >= limit - std::chrono::seconds(3) && a <= limit + std::chrono::seconds(3))
-        std::this_thread::sleep_for(limit + std::chrono::seconds(4) - a);
-    if (age() > limit) return c;
-    c.tags = {};
-    c.fans = -1;
-    c.count = 0;
-    c.first.clear();
-    return c;
-}
 
 void PrintTo(const ValuesCase& c, std::ostream* os) {
     *os << c.name;
@@ -124,22 +92,20 @@ std::function<bool(const fs::path&)> content(std::string bytes) {
 // A file the scripting lookup cannot find or date counts as stale: statuses 0, the messages
 // read anyway (first refresh), the warning appended.
 const Tags kNotADatedFile = {{"53 V2 WerteLesen # 3", 1}, {"424 V2 WerteLesen # 4", 1}};
+const Tags kUnreadable = {
+    {"75 V2 WerteLesen # 1", 1}, {"75 V2 WerteLesen # 3", 1}, {"424 V2 WerteLesen # 4", 1}};
 const std::string kWarning = "Last entry is older then 20 minutes";
 
 const ValuesCase kValuesCases[] = {
     {"directory", hostile(Hostile::Directory), kNotADatedFile, 0, 1, kWarning},
-    {"FIFO without writer", hostile(Hostile::FifoWithoutWriter), {}, -1, 0},
-    // A device node last written long ago: stale, the warning comes, nothing is read.
-    {"symlink to /dev/zero", hostile(Hostile::SymlinkToDevZero), {}, 0, 1, kWarning, true},
-    {"symlink loop",
-     hostile(Hostile::SymlinkLoop),
-     {{"75 V2 WerteLesen # 1", 1}, {"53 V2 WerteLesen # 3", 1}, {"424 V2 WerteLesen # 4", 1}},
-     0,
-     1,
-     kWarning},
+    // No file the values can be read from: the attributes and the lookup fail with 75, as on
+    // the Windows build, the date is never read, and the file counts as stale.
+    {"FIFO without writer", hostile(Hostile::FifoWithoutWriter), kUnreadable, 0, 1, kWarning},
+    {"symlink to /dev/zero", hostile(Hostile::SymlinkToDevZero), kUnreadable, 0, 1, kWarning},
+    {"symlink loop", hostile(Hostile::SymlinkLoop), kUnreadable, 0, 1, kWarning},
     {"100 MB file", hostile(Hostile::Sparse100MB), {}, -1, 0},
     {"random bytes", hostile(Hostile::RandomBytes), {}, -1, 0},
-    {"no read permission", hostile(Hostile::Unreadable), {}, -1, 0, {}, false, true},
+    {"no read permission", hostile(Hostile::Unreadable), {}, -1, 0, {}, true},
     {"NUL inside a line",
      content(kHead + "IPC_FANS=2\0"
                      "7\r\nNO_OF_MESSAGES=1\r\n"
@@ -173,7 +139,7 @@ const ValuesCase kValuesCases[] = {
 class HostileValuesFile : public HostilePanel, public ::testing::WithParamInterface<ValuesCase> {};
 
 TEST_P(HostileValuesFile, IsReportedUnderItsMarkerAndTheNextGoodFileReadsInFull) {
-    const ValuesCase c = expectedHere(GetParam());
+    const ValuesCase& c = GetParam();
     const auto run = [&] {
         initialise();
         ASSERT_EQ(tags(), Tags{});
@@ -262,6 +228,13 @@ std::string giganticBmp() {
            "\x01\x00\x18\x00"s + std::string(24, '\0');
 }
 
+// A run-length BMP (8 bits, one colour) of 60 bytes whose codes end the picture at once.
+std::string runLengthBmp(int32_t w, int32_t h) {
+    return "BM" + le32(60) + le32(0) + le32(58) + le32(40) + le32(static_cast<uint32_t>(w)) +
+           le32(static_cast<uint32_t>(h)) + "\x01\x00\x08\x00"s + le32(1) + le32(2) +
+           std::string(8, '\0') + le32(1) + le32(0) + le32(0) + "\x00\x01"s;
+}
+
 // A status picture that is truncated, empty or a gigantic BMP: invalid picture, reported under
 // the picture marker; the box keeps what it showed; a good file is shown once the status
 // picks it again.
@@ -270,6 +243,8 @@ TEST_F(HostilePanel, BrokenStatusPictureIsReportedAndAGoodOneIsShownWhenPickedAg
         {"truncated GIF", kOnePixelGif.substr(0, 10)},
         {"zero bytes", ""},
         {"BMP claiming gigantic dimensions", giganticBmp()},
+        {"RLE8 BMP of 8192 x 4096 in 60 bytes", runLengthBmp(8192, 4096)},
+        {"top-down RLE8 BMP of 4096 x 4096", runLengthBmp(4096, -4096)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "platform/Failure.h"
@@ -50,6 +51,17 @@ std::string coreBmp(uint16_t w, uint16_t h) {
            le16(w) + le16(h) + le16(1) + le16(24) + std::string(stride * h, '\0');
 }
 
+// A run-length BMP of 8 bits, one colour, whose codes end the picture at once: 60 bytes.
+std::string rle8(int32_t w, int32_t h) {
+    return pictures::bmp({.width = w,
+                          .height = h,
+                          .bpp = 8,
+                          .compression = 1,
+                          .colours = 1,
+                          .table = le32(0),
+                          .rows = std::string("\0\1", 2)});
+}
+
 struct Case {
     const char* what;
     std::string bytes;
@@ -67,10 +79,12 @@ const Case kCases[] = {
     {"truncated BMP", bmp(1, 1).substr(0, 30), err::InvalidPicture},
     {"GIF of width 0", gif("GIF89a", 0, 1), err::InvalidPicture},
     {"gigantic GIF", gif("GIF89a", 20000, 1), err::InvalidPicture},
-    // 36 bytes cannot code an image of 30 million pixels; the screen may exceed the image
-    // (16384 x 2 above) only as far as an image the file could hold
-    {"GIF screen beyond what its bytes could code", gif("GIF89a", 2741, 11031),
-     err::InvalidPicture},
+    // the screen around an image costs no bytes: a well-formed picture of one pixel on a large
+    // screen loads, up to 2^22 pixels of screen, which no panel exceeds
+    {"GIF of one pixel on a screen of 512 x 512", gif("GIF89a", 512, 512), 0},
+    {"GIF of one pixel on a screen of 2048 x 2048", gif("GIF89a", 2048, 2048), 0},
+    {"GIF screen of 2048 x 2049", gif("GIF89a", 2048, 2049), err::InvalidPicture},
+    {"GIF screen of 2741 x 11031", gif("GIF89a", 2741, 11031), err::InvalidPicture},
     {"gigantic BMP width", bmp(100000, 1), err::InvalidPicture},
     {"gigantic BMP height", bmp(1, INT32_MIN), err::InvalidPicture},
     {"BMP of height 0", bmp(1, 0), err::InvalidPicture},
@@ -90,6 +104,11 @@ const Case kCases[] = {
      err::InvalidPicture},
     {"BMP pixels before its header ends", bmp(1, 1).substr(0, 10) + le32(20) + bmp(1, 1).substr(14),
      err::InvalidPicture},
+    // a run-length picture may skip its whole area with one code: its area is bounded as a GIF
+    // screen is
+    {"RLE8 BMP of 2048 x 2048, all skipped", rle8(2048, 2048), 0},
+    {"RLE8 BMP of 2048 x 2049", rle8(2048, 2049), err::InvalidPicture},
+    {"top-down RLE8 BMP", rle8(4, -4), err::InvalidPicture},
 };
 
 // Names the case by what it shows, in test names and failure output.
@@ -380,9 +399,40 @@ TEST(PictureDecoder, RefusesPicturesThatEndEarly) {
     }
 }
 
+#ifndef VER2_TEST_ASAN  // the address sanitizer reserves terabytes of address space
+// Runs `decode` in a child process whose address space is limited to what it uses now and
+// 16 MB more. Exit status: 0 refused as 481, 1 allocated beyond the limit, 2 accepted, 3 no
+// limit set, 4 another failure.
+int decodeInSmallAddressSpace(const std::function<void()>& decode) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages == 0) std::_Exit(3);
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit r{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(3);
+        try {
+            decode();
+        } catch (const Failure& f) {
+            std::_Exit(f.record().Number == err::InvalidPicture ? 0 : 4);
+        } catch (const std::bad_alloc&) {
+            std::_Exit(1);
+        }
+        std::_Exit(2);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+#endif
+
 // Files of a few dozen bytes that declare tens of millions of pixels: each is refused before
-// its pixels are allocated, so decoding it fits in a small address space. Each runs in a child
-// process whose address space is limited to what it uses now and 16 MB more (the smallest
+// its pixels are allocated, so decoding it fits in a small address space (the smallest
 // declared picture would need 25 MB).
 TEST(PictureDecoder, RefusesFilesThatDeclareMorePixelsThanTheyHoldWithoutAllocatingThem) {
 #ifdef VER2_TEST_ASAN
@@ -399,34 +449,38 @@ TEST(PictureDecoder, RefusesFilesThatDeclareMorePixelsThanTheyHoldWithoutAllocat
          oneBlackPixel.substr(0, 24) + le16(5000) + le16(5000) + oneBlackPixel.substr(28)},
         {"uncompressed BMP of 5000 x 5000 without its rows",
          pictures::bmp({.width = 5000, .height = 5000, .rows = std::string(4, '\0')})},
+        {"RLE8 BMP of 8192 x 4096 in 60 bytes", rle8(8192, 4096)},
+        {"top-down RLE8 BMP of 4096 x 4096", rle8(4096, -4096)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeInSmallAddressSpace([&] { decodePicture(c.bytes); }), 0) << c.what;
+#endif
+}
+
+// A picture file up to the size cap is judged by its headers before the rest is read, and no
+// more is read than its picture uses: a 100 MB file (sparse) never costs 100 MB of memory.
+TEST(PictureLoader, ReadsNoMoreOfAFileThanItsHeadersLeaveToDecode) {
+#ifdef VER2_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#else
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::string start;
+        int status;  // of decodeInSmallAddressSpace
+    } cases[] = {
+        {"zeros", "", 0},
+        {"BMP of 100000 x 100000", bmp(100000, 100000), 0},
+        {"RLE8 BMP of 8192 x 4096", rle8(8192, 4096), 0},
+        {"GIF screen of 2741 x 11031", gif("GIF89a", 2741, 11031), 0},
+        {"good BMP, then zeros", pictures::goodBmp(), 2},
     };
     for (const auto& c : cases) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            long pages = 0;
-            if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-                std::fclose(f);
-            }
-            if (pages == 0) std::_Exit(3);
-            const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
-            const rlimit r{limit, limit};
-            if (::setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(3);
-            try {
-                decodePicture(c.bytes);
-            } catch (const Failure& f) {
-                std::_Exit(f.record().Number == err::InvalidPicture ? 0 : 4);
-            } catch (const std::bad_alloc&) {
-                std::_Exit(1);
-            }
-            std::_Exit(2);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        // 1: allocated beyond the limit; 2: accepted; 3: no limit set; 4: another failure
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+        const std::filesystem::path file = dir.write("big.bmp", c.start);
+        std::filesystem::resize_file(file, 100 << 20);
+        FilePictureLoader loader;
+        EXPECT_EQ(decodeInSmallAddressSpace([&] { loader.load(file.string()); }), c.status)
+            << c.what;
     }
 #endif
 }

@@ -35,22 +35,29 @@ struct PathCase {
     int32_t attributes;  // the flags, or minus the failure number
     int32_t openText;    // failure number of openText, 0 when it opens
     bool plainFile;      // counts as an existing plain file (an inventory to be opened)
+    int32_t getFile;     // failure number of the scripting lookup, 0 when it finds the file
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A FIFO, a device and a link loop are no files the values can be read from: their attributes
+// and their lookup fail with 75, as on the Windows build.
 const PathCase kPathCases[] = {
-    {"directory", Hostile::Directory, attr::Directory | attr::Archive, err::PathFileAccess, false},
-    {"FIFO without writer", Hostile::FifoWithoutWriter, attr::Archive, err::PathFileAccess, false},
-    {"symlink to /dev/zero", Hostile::SymlinkToDevZero, attr::Archive, err::PathFileAccess, false},
-    {"symlink loop", Hostile::SymlinkLoop, -err::PathFileAccess, err::PathFileAccess, false},
-    {"100 MB file", Hostile::Sparse100MB, attr::Archive, 0, true},
-    {"random bytes", Hostile::RandomBytes, attr::Archive, 0, true},
+    {"directory", Hostile::Directory, attr::Directory | attr::Archive, err::PathFileAccess, false,
+     err::FileNotFound},
+    {"FIFO without writer", Hostile::FifoWithoutWriter, -err::PathFileAccess, err::PathFileAccess,
+     false, err::PathFileAccess},
+    {"symlink to /dev/zero", Hostile::SymlinkToDevZero, -err::PathFileAccess, err::PathFileAccess,
+     false, err::PathFileAccess},
+    {"symlink loop", Hostile::SymlinkLoop, -err::PathFileAccess, err::PathFileAccess, false,
+     err::PathFileAccess},
+    {"100 MB file", Hostile::Sparse100MB, attr::Archive, 0, true, 0},
+    {"random bytes", Hostile::RandomBytes, attr::Archive, 0, true, 0},
     // An inventory that exists but cannot be opened is opened, and the failure reported.
     {"no read permission", Hostile::Unreadable, attr::ReadOnly | attr::Archive, err::PathFileAccess,
-     true},
+     true, 0},
 };
 
 class HostilePath : public ::testing::TestWithParam<PathCase> {
@@ -99,7 +106,9 @@ void HostilePath::check(const PathCase& c) {
         });
         EXPECT_EQ(openFailed, c.openText);
         // The scripting lookup stats, it never opens: no FIFO can block it.
-        failureOf([&] { scripting.createObject("Scripting.FileSystemObject")->getFile(file); });
+        EXPECT_EQ(
+            failureOf([&] { scripting.createObject("Scripting.FileSystemObject")->getFile(file); }),
+            c.getFile);
     });
     EXPECT_LT(peakRssMb() - peakBefore, kMemoryBoundMb);
 

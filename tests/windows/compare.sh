@@ -24,6 +24,8 @@
 #   @grow FILE MB     FILE made MB megabytes long (zeros after its content)
 #   @chmod FILE MODE  FILE given the permissions MODE (444: read-only)
 #   @remove FILE      @mkdir DIR      @pictures DIR (the project's picture set, copied)
+#   @fifo FILE        FILE a named pipe (no writer)
+#   @symlink FILE TO  FILE a symbolic link to TO (an absolute path, or relative to FILE's place)
 #   @hold FILE        (Windows only) another process holds FILE open exclusively
 # FILE is relative to $DIR; a FILE starting with c:/ lies on drive C, which is the Wine
 # prefix's drive_c for both programs. "\n" in a written line ends it with CR LF instead.
@@ -111,7 +113,9 @@ drive() {
     read -r -a w <<<"$line"
     case "${w[0]}" in
       @write | @replace) mode=${w[0]#@} target=${w[1]} body="" ;;
-      @bytes) perl -e 'print pack("H*", join("", @ARGV))' "${w[@]:2}" >"$(native "${w[1]}")" ;;
+      # the hex on standard input (printf is built in): an argument has a limit of 128 KiB
+      @bytes) printf '%s' "${w[*]:2}" | perl -e 'local $/; (my $h = <STDIN>) =~ s/\s//g; print pack("H*", $h)' \
+        >"$(native "${w[1]}")" ;;
       @age) touch -d "-${w[2]} minutes" "$(native "${w[1]}")" ;;
       @cp1252) f=$(native "${w[1]}") && iconv -f UTF-8 -t WINDOWS-1252 "$f" >"$f.1252" &&
         mv -f "$f.1252" "$f" ;;
@@ -123,6 +127,8 @@ drive() {
       @chmod) chmod "${w[2]}" "$(native "${w[1]}")" ;;
       @remove) rm -rf "$(native "${w[1]}")" ;;
       @mkdir) mkdir -p "$(native "${w[1]}")" ;;
+      @fifo) mkfifo "$(native "${w[1]}")" ;;
+      @symlink) ln -s "${w[2]}" "$(native "${w[1]}")" ;;
       @pictures) mkdir -p "$(native "${w[1]}")" && cp "$here"/../../assets/Kastrel/* "$(native "${w[1]}")" ;;
       @*) echo "compare: unknown line '$line' in $case_file" >&2; exit 2 ;;
       *)
