@@ -25,7 +25,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 if ! command -v debootstrap >/dev/null; then
-  echo "skipped: debootstrap is not installed (scripts/setup.sh installs it)"
+  echo "skipped: debootstrap is not installed (scripts/setup.sh --all installs it)"
   exit 77
 fi
 if ! unshare --mount true 2>/dev/null; then
@@ -55,6 +55,30 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
+
+# The cases that drop to the user nobody, from a clone below a directory only root may enter (a
+# clone in /root): the tree's parent is made such a directory in a mount namespace of its own,
+# so the build is not made anew. As root, the cases that drop privileges themselves; as nobody
+# (the non-root variation of scripts/test.sh), the same cases on the tree that nobody only reads.
+echo "== the privilege-dropping cases from a clone below a directory only root may enter"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+drops='install_prefix_stays_inside_for_an_unprivileged_user|ReportsReadOnlyWhenThisProcessCannotWrite|HostileUnreadable|HostilePath|HostileValuesFile'
+mkdir -p "$work/as-root"
+echo "subdirs(\"$(realpath "$build")\")" >"$work/as-root/CTestTestfile.cmake"
+clone_log="$work/clone-under-root.log"
+"$source_dir/tests/as-nobody.sh" --root-only-parent "$source_dir" "$(realpath "$build")" -- bash -c '
+  set -e
+  [ -z "$(setpriv --reuid=nobody --regid=nogroup --clear-groups ls "$1" 2>/dev/null)" ] ||
+    { echo "nobody still reaches $1"; exit 1; }
+  ctest --test-dir "$3/as-root" --no-tests=error --output-on-failure -R "$4"
+  "$1/tests/as-nobody.sh" --suite "$2" --test-dir "$3/as-nobody" --no-tests=error \
+    --output-on-failure -R "$4" -E "^install_"' \
+  clone "$source_dir" "$(realpath "$build")" "$work" "$drops" >"$clone_log" 2>&1 ||
+  { tail -n 40 "$clone_log"; fail "the privilege-dropping cases from a clone below a directory only root may enter"; }
+grep -q "install_prefix_stays_inside_for_an_unprivileged_user .*Passed" "$clone_log" ||
+  fail "the installation as nobody did not run from the closed clone"
+grep -E "tests passed, 0 tests failed out of" "$clone_log" | sed 's/^/  /'
+
 old="$work/debs-old" new="$work/debs-new"
 cpack -G DEB -B "$old" --config "$build/CPackConfig.cmake" >"$work/cpack-old.log" 2>&1 ||
   { tail -20 "$work/cpack-old.log"; fail "cpack"; }
@@ -62,6 +86,18 @@ version=$(dpkg-deb -f "$(ls "$old"/ver2_*.deb)" Version)
 version=${version%-*}
 cpack -G DEB -R "$version.1" -B "$new" --config "$build/CPackConfig.cmake" >"$work/cpack-new.log" 2>&1 ||
   { tail -20 "$work/cpack-new.log"; fail "cpack -R $version.1"; }
+# The newer ver2 package ships a changed configuration file, so that the upgrade meets a
+# conffile that both the administrator and the package changed.
+repack="$work/repack"
+deb=$(ls "$new"/ver2_*.deb)
+dpkg-deb -R "$deb" "$repack"
+echo "; shipped with $version.1" >>"$repack/etc/ver2/ver2-monitor.ini"
+if [ -f "$repack/DEBIAN/md5sums" ]; then
+  sum=$(cd "$repack" && md5sum etc/ver2/ver2-monitor.ini)
+  sed -i "s|^[0-9a-f]*  etc/ver2/ver2-monitor.ini\$|$sum|" "$repack/DEBIAN/md5sums"
+fi
+dpkg-deb -b "$repack" "$deb" >/dev/null
+rm -rf "$repack"
 root="$work/root"
 mkdir -p "$root"
 tar -C "$root" -xf "$tarball"
@@ -130,14 +166,37 @@ in_root env Temp=/tmp/values ver2 show --base /usr/share/ver2/examples/install/ 
   fail "ver2 show does not run: $(cat "$root/tmp/show.txt")"
 in_root ldconfig -p | grep -q libver2-widget.so.2 || fail "the ldconfig trigger did not run"
 asked "start ver2-monitor.service ver2-smart.timer" || fail "the postinst did not start the units"
+# The unit's link into the node exporter's text-file directory (which the node exporter's
+# package makes): its ExecStartPre and ExecStopPost run as systemd runs them, as root.
+prom=/var/lib/prometheus/node-exporter/ver2.prom
+unit_command() {
+  sed -n "s/^$1=[-+@:!]*//p" "$root/lib/systemd/system/ver2-monitor.service" | sed 's/[$][$]/$/g'
+}
+start_pre=$(unit_command ExecStartPre) stop_post=$(unit_command ExecStopPost)
+[ -n "$start_pre" ] && [ -n "$stop_post" ] || fail "the unit has no ExecStartPre or ExecStopPost"
+mkdir -p "$root${prom%/*}"
+in_root sh -c "$start_pre"
+[ "$(readlink "$root$prom")" = /run/ver2/ver2.prom ] || fail "the unit's start made no link $prom"
+in_root sh -c "$stop_post"
+[ ! -L "$root$prom" ] && [ ! -e "$root$prom" ] || fail "the unit's stop left $prom"
+in_root sh -c "$start_pre"  # running again: the removal must take the link
 step_log install
 echo "; changed by the plant" >>"$root/etc/ver2/ver2-monitor.ini"
 
 echo "== upgrade"
 old_version=$(in_root dpkg-query -W -f '${Version}' ver2)
-apt_get install --no-install-recommends $(debs new)
+# As a plant rolls it out unattended (README, Installing): no one answers dpkg's conffile
+# question, the administrator's file is kept and the shipped one lands beside it.
+apt_get -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+  install --no-install-recommends $(debs new) </dev/null
 new_version=$(in_root dpkg-query -W -f '${Version}' ver2)
 [ "$new_version" != "$old_version" ] || fail "the upgrade left version $old_version"
+[ "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' ver2)" = "ii " ] ||
+  fail "the unattended upgrade left ver2 $(in_root dpkg-query -W -f '${Status}' ver2)"
+grep -q "shipped with" "$root/etc/ver2/ver2-monitor.ini.dpkg-dist" ||
+  fail "the upgrade did not leave the shipped configuration as /etc/ver2/ver2-monitor.ini.dpkg-dist"
+! grep -q "shipped with" "$root/etc/ver2/ver2-monitor.ini" ||
+  fail "the unattended upgrade merged the shipped configuration into the administrator's"
 for link in $wants $timer; do
   [ -L "$root$link" ] || fail "the upgrade lost $link"
 done
@@ -153,6 +212,7 @@ apt_get remove $names
   fail "the removal did not mask ver2-monitor.service"
 [ -f "$root/etc/ver2/ver2-monitor.ini" ] || fail "the removal took the conffile (only purge does)"
 asked "stop ver2-monitor.service ver2-smart.timer" || fail "the removal did not stop the units"
+[ ! -L "$root$prom" ] || fail "the removal left the link $prom (it dangles once /run/ver2 is gone)"
 step_log remove
 
 echo "== purge"
@@ -161,7 +221,7 @@ known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' $names 2>/de
   awk '$2 == "rc" { print $1 }' || true)
 [ -n "$known" ] || fail "after the removal dpkg keeps no package to purge (ver2 has a conffile)"
 apt_get purge $known
-left=$(cd "$root" && find etc lib usr var/lib/systemd -name '*ver2*' 2>/dev/null || true)
+left=$(cd "$root" && find etc lib usr var/lib/systemd var/lib/prometheus -name '*ver2*' 2>/dev/null || true)
 rm -f "$root/usr/sbin/systemctl"
 [ -z "$left" ] || fail "the purge left: $left"
 [ -z "$(in_root dpkg-query -W -f '${Package} ${Status}\n' $names 2>/dev/null | grep -v 'not-installed' || true)" ] ||
