@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Debian packages in a clean Debian 12 root (debootstrap --variant=minbase): installed with
-# apt, the units enabled and started by the maintainer scripts, the programs run, an upgrade to
-# a newer version (the units stay enabled and are restarted, a changed conffile is kept),
-# removal (the units stopped and masked) and purge (nothing of the packages left, the helper's
-# links and state included). Systemd does not run in the root: a stand-in systemctl records the
-# start, restart and stop that the scripts ask for through deb-systemd-invoke.
+# apt, the units enabled and started by the maintainer scripts, the programs run, the unit's
+# link into the node exporter's directory made at its start and removed at its stop, an
+# upgrade to a newer version (the units stay enabled and are restarted; the conffile, changed by
+# the administrator and by the package, kept unattended, the shipped one beside it as
+# .dpkg-dist), removal (the units stopped and masked, the link gone) and purge (nothing of the
+# packages left, the helper's links and state included). Systemd does not run in the root: a
+# stand-in systemctl records the start, restart and stop that the scripts ask for through
+# deb-systemd-invoke.
+#
+# Before that, the cases that drop to nobody run from a clone below a directory only root may
+# enter; after it, `./ver2 demo` runs in a new root from a clone in /root and must install none
+# of the test suite's toolchain.
 #
 #   clean-root.sh BUILD_DIR CACHE_DIR WORK
 #
@@ -229,4 +236,50 @@ rm -f "$root/usr/sbin/systemctl"
 echo "clean root: install, upgrade $old_version -> $new_version, remove and purge as expected"
 STEPS
 unshare --mount --propagation private --fork bash "$work/steps.sh" "$root" "$cache"
+
+# A newcomer's first look: `./ver2 demo` in a new minbase root, from a clone in /root (mode
+# 0700), with nothing installed before. It must install only the demo's packages (none of the
+# test suite's toolchain: no Wine, no i386 architecture, no cross-compilers, clang, servers,
+# debootstrap or lintian) and write one screenshot per scenario without a display.
+echo "== ./ver2 demo in a new root, from a clone in /root"
+fresh="$work/fresh"
+mkdir -p "$fresh"
+tar -C "$fresh" -xf "$tarball"
+cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+[ "$(stat -c %a "$fresh/root")" = 700 ] || fail "the minbase root's /root is not mode 0700"
+mkdir "$fresh/root/ver2"
+# The files of the tree as a clone has them (the build trees left out).
+if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' files |
+    tar --null -T - -cf -) | tar -C "$fresh/root/ver2" -xf -
+else
+  tar -C "$source_dir" --exclude='./build*' -cf - . | tar -C "$fresh/root/ver2" -xf -
+fi
+cat >"$work/demo.sh" <<'DEMO'
+set -euo pipefail
+root=$1 cache=$2 jobs=$3
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CMAKE_BUILD_PARALLEL_LEVEL="$jobs" \
+  bash -c 'cd /root/ver2 && ./ver2 demo --simulate --shots /tmp/shots' </dev/null
+DEMO
+demo_log="$work/demo.log"
+start=$(date +%s)
+unshare --mount --propagation private --fork bash "$work/demo.sh" "$fresh" "$cache" \
+  "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >"$demo_log" 2>&1 ||
+  { tail -n 30 "$demo_log"; tail -n 30 "$fresh/root/ver2/build/setup.log" 2>/dev/null; fail "./ver2 demo in a new root"; }
+shots=$(find "$fresh/tmp/shots" -name 'ver2-*.png' | wc -l)
+[ "$shots" -ge 7 ] || { cat "$demo_log"; fail "./ver2 demo wrote $shots screenshots, not one per scenario (7)"; }
+test_only="wine wine64 wine32:i386 g++-mingw-w64-x86-64-posix clang lintian debootstrap prometheus victoria-metrics nut-server libgtest-dev qt6-declarative-dev"
+# Each installed package as NAME and as NAME:ARCH.
+installed=$(chroot "$fresh" dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Package}:${Architecture}\n' |
+  awk '$1 == "ii" { print $2; print $3 }')
+for p in $test_only; do
+  ! grep -qx -- "$p" <<<"$installed" || fail "./ver2 demo installed $p, which only the tests need"
+done
+[ -z "$(chroot "$fresh" dpkg --print-foreign-architectures)" ] ||
+  fail "./ver2 demo added the architecture $(chroot "$fresh" dpkg --print-foreign-architectures)"
+echo "./ver2 demo: $(($(grep -c . <<<"$installed") / 2)) packages in the root, $shots screenshots, $(($(date +%s) - start)) s"
 rm -rf "$work"
