@@ -4,12 +4,12 @@
 # A clone may lie below a directory that nobody may not enter (Debian's /root has mode 0700):
 # there the command runs in a mount namespace of its own in which that directory is replaced by
 # one that holds only the paths nobody must reach, bound at their own paths (so the build tree's
-# absolute paths hold). Nobody sees nothing more of that directory than before.
+# absolute paths hold); of that directory nobody sees just those paths.
 #
 #   as-nobody.sh [--reach PATH]... COMMAND [ARG]...
 #       COMMAND as nobody; each PATH (and what lies below it) reachable at its own path
 #   as-nobody.sh --suite BUILD_DIR --test-dir SCRATCH [CTEST_ARG]...
-#       ctest as nobody over BUILD_DIR: SCRATCH (made anew) holds a CTestTestfile that includes
+#       ctest as nobody over BUILD_DIR: SCRATCH (new or empty) holds a CTestTestfile that includes
 #       the build tree, ctest's Testing/ folder and nobody's HOME and TMPDIR, since nobody may
 #       only read the build tree; the source tree, the build tree and SCRATCH are reached
 #   as-nobody.sh --root-only-parent DIR [KEEP]... -- COMMAND [ARG]...
@@ -74,8 +74,8 @@ below() {
   for p; do [[ "$p" == "$dir"/* ]] && echo "$p"; done
 }
 
-# reach PATH... COMMAND...: (inside a mount namespace) makes each PATH reachable for nobody,
-# then runs COMMAND as nobody. A PATH below several closed directories takes one round each.
+# reach_and_run PATH... -- COMMAND...: (inside a mount namespace) makes each PATH reachable for
+# nobody, then runs COMMAND as nobody. A PATH below several closed directories takes one round each.
 reach_and_run() {
   local -a paths=()
   while [ "$1" != -- ]; do
