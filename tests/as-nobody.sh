@@ -83,8 +83,8 @@ reach_and_run() {
     shift
   done
   shift
-  local round p dir
-  for round in 1 2 3 4 5 6 7 8; do
+  local p dir
+  for _ in 1 2 3 4 5 6 7 8; do
     dir=""
     for p in "${paths[@]}"; do
       dir=$(blocked "$p")
