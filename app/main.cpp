@@ -38,6 +38,7 @@ int usageError(const CLI::App& app, const std::string& what, const std::string& 
 int main(int argc, char** argv) {
     CLI::App app{"Ver2: the diagnostics panel of an industrial PC"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "ver2 " VER2_VERSION);
     const std::vector<ver2::Command> commands = {ver2::addRunCommand(app), ver2::addGuiCommand(app),
                                                  ver2::addDemoCommand(app),
                                                  ver2::addShowCommand(app)};
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     // A command first: CLI11 alone would only say that a subcommand is required.
     if (argc < 2) return usageError(app, "give a command");
     const std::string first = argv[1];
-    if (first != "-h" && first != "--help") {
+    if (first != "-h" && first != "--help" && first != "--version") {
         if (first.rfind('-', 0) == 0)
             return usageError(app, "unknown option \"" + first + "\" before the command");
         bool known = false;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     }
     try {
         app.parse(argc, argv);
-    } catch (const CLI::Success& e) {  // --help
+    } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usageError(app, e.what(), first);

@@ -4,7 +4,7 @@
 #   share/ver2/Kastrel/                           the picture set (the programs' default base)
 #   share/ver2/examples/                          the sample installation `ver2 demo` shows
 #                                                 and its values file (the Designer preview)
-#   share/man/man1/ver2.1.gz, man8/ver2-monitor.8.gz  the manual pages
+#   share/man/man1/ver2.1.gz, man8/ver2-monitor.8.gz, man8/ver2-smart.8.gz  the manual pages
 #   share/doc/ver2/                               README and the documents
 #   /etc/ver2/ver2-monitor.ini                    the monitor's configuration (PREFIX/etc/ver2
 #                                                 under a prefix other than /usr)
@@ -45,7 +45,7 @@ install(FILES ${PROJECT_BINARY_DIR}/install-links/Kastrel
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
 # The manual pages, compressed as Debian keeps them (without name and time stamp).
-foreach(page ver2.1 ver2-monitor.8)
+foreach(page ver2.1 ver2-monitor.8 ver2-smart.8)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
   execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/man/man${section}/${page}
@@ -57,7 +57,7 @@ foreach(page ver2.1 ver2-monitor.8)
           COMPONENT ${VER2_PROGRAMS_COMPONENT})
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/man1/ver2.1
-             ${PROJECT_SOURCE_DIR}/docs/man/man8/ver2-monitor.8)
+             ${PROJECT_SOURCE_DIR}/docs/man/man8/ver2-monitor.8 ${PROJECT_SOURCE_DIR}/docs/man/man8/ver2-smart.8)
 
 file(GLOB VER2_DOCS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VER2_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -85,7 +85,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/Ver2InstallSystem.cmake.in
 install(SCRIPT ${PROJECT_BINARY_DIR}/Ver2InstallSystem.cmake COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
 # The SMART helper (the only part with disk access) that its unit and timer run.
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/monitor/ver2-smart DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ver2
+# The build writes its version into it (ver2-smart --version).
+configure_file(${PROJECT_SOURCE_DIR}/monitor/ver2-smart ${PROJECT_BINARY_DIR}/libexec/ver2-smart @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/libexec/ver2-smart DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ver2
         COMPONENT ${VER2_PROGRAMS_COMPONENT})
 
 # The QML module Ver2 where Qt looks for QML modules (Debian: /usr/lib/<arch>/qt6/qml), with

@@ -61,11 +61,14 @@ int monitorCommand(int argc, char** argv) {
                    "SMART answers from the ver2-smart helper's files in DIR, not smartctl");
     app.add_flag("--allow-shared-out", options.sharedOut,
                  "Accept an output directory that other users own or can write to");
+    app.set_version_flag("--version", "ver2-monitor " VER2_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }

@@ -157,7 +157,7 @@ run_suite() {
 # ---- the normal build ----------------------------------------------------------------------
 normal_ok=1
 # Warnings fail both builds here, as they do in CI.
-if VER2_CMAKE_ARGS="-DVER2_WERROR=ON ${VER2_CMAKE_ARGS:-}" scripts/setup.sh; then
+if VER2_CMAKE_ARGS="-DVER2_WERROR=ON ${VER2_CMAKE_ARGS:-}" scripts/setup.sh --all; then
   mkdir -p "$build_dir/test-logs"
   run_suite "normal build" "$build_dir/test-logs/normal.log" 1 \
     ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
@@ -303,18 +303,14 @@ avx512f avx512bw avx512cd avx512dq avx512vl avx512ifma avx512vbmi avx512vbmi2" "
         run_suite "vary $name" "$log" 0 unshare --time --fork --monotonic=$((400 * 86400)) \
           --boottime=$((400 * 86400)) "${ctest_cmd[@]}"
       else
-        # ctest writes its Testing/ folder beside the CTestTestfile it starts from: a scratch
-        # one of nobody's own that includes the build tree, which nobody only reads.
-        local as_nobody="$scratch/nobody"
-        mkdir -p "$as_nobody/tmp" "$as_nobody/home"
-        echo "subdirs(\"$root/$build_dir\")" >"$as_nobody/CTestTestfile.cmake"
-        chown -R nobody:nogroup "$as_nobody" && chmod 755 "$scratch"
+        # nobody may only read the build tree: ctest keeps its Testing/ folder in a scratch
+        # directory of nobody's own, and where the clone lies below a directory nobody may not
+        # enter (/root), tests/as-nobody.sh lets it reach the trees at their own paths.
         # The installation and package tests install this build (`cmake --install` writes its
         # manifest into the build tree), which nobody may not write: they are left out here.
         run_suite "vary $name (without $writes_build)" "$log" 0 \
-          setpriv --reuid=nobody --regid=nogroup --clear-groups \
-          env -u XDG_RUNTIME_DIR HOME="$as_nobody/home" TMPDIR="$as_nobody/tmp" \
-          ctest --test-dir "$as_nobody" --output-on-failure -j "$jobs" -LE heavy -E "$writes_build"
+          tests/as-nobody.sh --suite "$root/$build_dir" --test-dir "$scratch/nobody" \
+          --output-on-failure -j "$jobs" -LE heavy -E "$writes_build"
       fi
       ;;
   esac

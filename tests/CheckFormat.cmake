@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #
 #   cmake -DSOURCE_DIR=<tree> -DCLANG_FORMAT=<program> -P CheckFormat.cmake
 if(NOT CLANG_FORMAT OR NOT EXISTS "${CLANG_FORMAT}")
-  message(FATAL_ERROR "clang-format not found (scripts/setup.sh installs it)")
+  message(FATAL_ERROR "clang-format not found (scripts/setup.sh --all installs it)")
 endif()
 
 # The directories that hold the project's sources; build trees inside the worktree (build/,

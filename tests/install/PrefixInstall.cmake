@@ -2,9 +2,10 @@
 # `cmake --install BUILD --prefix DIR` by a user who is not root: every file lands inside DIR
 # (the configuration and the units included, whatever prefix the build was configured with),
 # nothing fails for want of permission, and the units name the programs inside DIR. Run by
-# root (as in CI), the installation itself runs as the user nobody.
+# root (as in CI), the installation itself runs as the user nobody (through AS_NOBODY, which
+# lets nobody reach the trees also where the clone lies below a directory closed to it).
 #
-# -DBUILD_DIR -DWORK
+# -DBUILD_DIR -DSOURCE_DIR -DWORK -DAS_NOBODY
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -16,12 +17,14 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 set(PREFIX ${WORK}/prefix)
 set(drop)
+set(who "this user")
 set(manifest ${BUILD_DIR}/install_manifest.txt)
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL "0")
   # cmake --install writes its manifest into the build tree, which nobody cannot write: that
   # one file is handed over for the run and back afterwards.
-  set(drop setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  set(drop ${AS_NOBODY} --reach ${SOURCE_DIR} --reach ${BUILD_DIR} --reach ${WORK})
+  set(who nobody)
   file(TOUCH ${manifest})
   execute_process(COMMAND chown -R nobody:nogroup ${WORK} ${manifest})
 endif()
@@ -32,7 +35,7 @@ if(uid STREQUAL "0")
   execute_process(COMMAND chown root:root ${manifest})
 endif()
 if(NOT rc EQUAL 0)
-  fail("`cmake --install --prefix ${PREFIX}` as ${drop} failed (${rc}):\n${out}")
+  fail("`cmake --install --prefix ${PREFIX}` as ${who} failed (${rc}):\n${out}")
 endif()
 
 # Every installed file, from the manifest and from cmake's own lines, lies inside the prefix.

@@ -51,7 +51,8 @@ set(want_ver2 "./usr/bin/ver2\n" "./usr/bin/ver2-monitor\n" "./etc/ver2/ver2-mon
     "./usr/share/doc/ver2/copyright\n" "./usr/share/doc/ver2/changelog.Debian.gz\n"
     "./lib/systemd/system/ver2-smart.service\n" "./lib/systemd/system/ver2-smart.timer\n"
     "./usr/libexec/ver2/ver2-smart\n" "./usr/share/man/man1/ver2.1.gz\n"
-    "./usr/share/man/man8/ver2-monitor.8.gz\n" "./usr/share/ver2/examples/values/MBDiagValues.ini\n")
+    "./usr/share/man/man8/ver2-monitor.8.gz\n" "./usr/share/man/man8/ver2-smart.8.gz\n"
+    "./usr/share/ver2/examples/values/MBDiagValues.ini\n")
 set(want_libver2-widget2 "./usr/lib/[^/]+/libver2-widget.so.2.0.0\n"
     "./usr/lib/[^/]+/libver2-widget.so.2 -> libver2-widget.so.2.0.0\n"
     "./usr/share/doc/libver2-widget2/copyright\n")
@@ -197,6 +198,35 @@ endforeach()
 if(checked LESS 4)
   fail("only ${checked} ELF files in the packages")
 endif()
+# Every installed program answers --version (its name and version) and --help (its usage) on
+# standard output with exit status 0, as Debian's programs do, and has a manual page.
+run(COMMAND dpkg-deb -f ${programs} Version OUTPUT deb_version)
+string(REGEX REPLACE "(-[^-]*)?\n$" "" upstream "${deb_version}")
+file(GLOB installed_programs ${tree}/usr/bin/* ${tree}/usr/sbin/* ${tree}/usr/libexec/*/*)
+set(answered 0)
+foreach(program ${installed_programs})
+  get_filename_component(name ${program} NAME)
+  foreach(option --version --help)
+    execute_process(COMMAND ${program} ${option} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err TIMEOUT 30)
+    set(want "Usage: ")
+    if(option STREQUAL "--version")
+      set(want "^${name} ${upstream}\n")
+    endif()
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "${want}" OR NOT err STREQUAL "")
+      fail("`${name} ${option}` answers with status ${rc} and '${out}' (standard error '${err}')")
+    endif()
+  endforeach()
+  file(GLOB page ${tree}/usr/share/man/man[0-9]/${name}.[0-9].gz)
+  if(NOT page)
+    fail("the installed program ${name} has no manual page")
+  endif()
+  math(EXPR answered "${answered} + 1")
+endforeach()
+if(answered LESS 3)
+  fail("only ${answered} installed programs found: ${installed_programs}")
+endif()
+
 file(READ ${tree}/usr/share/doc/ver2/copyright copyright)
 foreach(p "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
           "\nLicense: Apache-2.0\n" "/usr/share/common-licenses/Apache-2.0")
