@@ -6,6 +6,7 @@
 // cannot be generated from it (the type library's IDL, the Qt property declarations) are
 // checked against it by the suite.
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace ver2 {
@@ -34,23 +35,40 @@ inline constexpr PropertyInfo kProperties[] = {
     {"Temp", 0x68030004, PropertyType::Integer16, CallKind::SetValue, true},
 };
 
-// The property with that dispatch id or name (names as a host spells them, exactly), or null.
-constexpr const PropertyInfo* propertyWithId(int32_t dispid) {
-    for (const PropertyInfo& p : kProperties)
-        if (p.dispid == dispid) return &p;
-    return nullptr;
+// Where the property with that dispatch id or name (as a host spells it, exactly) stands in the
+// table, or -1. Indices rather than pointers, so that the compile-time lookups below stay
+// constant expressions in a sanitizer build as well (GCC instruments pointer comparisons).
+constexpr int propertyIndex(int32_t dispid) {
+    for (int i = 0; i < static_cast<int>(std::size(kProperties)); ++i)
+        if (kProperties[i].dispid == dispid) return i;
+    return -1;
 }
-constexpr const PropertyInfo* propertyNamed(std::string_view name) {
-    for (const PropertyInfo& p : kProperties)
-        if (p.name == name) return &p;
-    return nullptr;
+constexpr int propertyIndex(std::string_view name) {
+    for (int i = 0; i < static_cast<int>(std::size(kProperties)); ++i)
+        if (kProperties[i].name == name) return i;
+    return -1;
 }
 
-// The entry of a property the code names by its id; a wrong id does not compile.
+// The property with that dispatch id or name, or null.
+constexpr const PropertyInfo* propertyWithId(int32_t dispid) {
+    const int i = propertyIndex(dispid);
+    return i < 0 ? nullptr : &kProperties[i];
+}
+constexpr const PropertyInfo* propertyNamed(std::string_view name) {
+    const int i = propertyIndex(name);
+    return i < 0 ? nullptr : &kProperties[i];
+}
+
+// The entry of a property the code names by its id or name; a wrong one does not compile.
 consteval const PropertyInfo& propertyOf(int32_t dispid) {
-    const PropertyInfo* p = propertyWithId(dispid);
-    if (p == nullptr) throw "no property has this dispatch id";
-    return *p;
+    const int i = propertyIndex(dispid);
+    if (i < 0) throw "no property has this dispatch id";
+    return kProperties[i];
+}
+consteval int32_t dispidNamed(std::string_view name) {
+    const int i = propertyIndex(name);
+    if (i < 0) throw "no property has this name";
+    return kProperties[i].dispid;
 }
 
 }  // namespace ver2

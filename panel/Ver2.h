@@ -52,11 +52,11 @@ enum class Access { Get, Put };
 class Ver2 {
   public:
     // Dispatch ids of the properties (the table in Properties.h).
-    static constexpr int32_t kDatenLesen = propertyNamed("DatenLesen")->dispid;
-    static constexpr int32_t kBildShow = propertyNamed("BildShow")->dispid;
-    static constexpr int32_t kBildInit = propertyNamed("BildInit")->dispid;
-    static constexpr int32_t kVerzeichnis = propertyNamed("Verzeichnis")->dispid;
-    static constexpr int32_t kTemp = propertyNamed("Temp")->dispid;
+    static constexpr int32_t kDatenLesen = dispidNamed("DatenLesen");
+    static constexpr int32_t kBildShow = dispidNamed("BildShow");
+    static constexpr int32_t kBildInit = dispidNamed("BildInit");
+    static constexpr int32_t kVerzeichnis = dispidNamed("Verzeichnis");
+    static constexpr int32_t kTemp = dispidNamed("Temp");
 
     // Creates the elements through the platform's toolkit in their design-time state. Throws
     // std::logic_error when the toolkit did not give every element of the design.

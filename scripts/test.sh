@@ -4,7 +4,8 @@
 #
 #   scripts/test.sh              the normal build in build/ and its tests
 #   scripts/test.sh --sanitize   also the suite built with the address and undefined-behaviour
-#                                sanitizers in build-asan/ (without Qt), and its tests
+#                                sanitizers in build-asan/ (without Qt), and its tests, and the
+#                                Qt hosts' exit-order tests built so in build-asan-qt/
 #   scripts/test.sh --windows    also cross-builds the Windows programs into build-win/ and runs
 #                                their tests and the comparison with Linux under Wine
 #   scripts/test.sh --vary       also the normal build's tests once under each variation of the
@@ -40,6 +41,7 @@ done
 jobs=${VER2_TEST_JOBS:-$(nproc)}
 build_dir=${VER2_BUILD_DIR:-build}
 asan_dir=${VER2_ASAN_BUILD_DIR:-build-asan}
+asan_qt_dir=${VER2_ASAN_QT_BUILD_DIR:-build-asan-qt}
 summary=()
 failed=0
 
@@ -196,6 +198,35 @@ if [ "$sanitize" = 1 ]; then
   else
     failed=1
     summary+=("sanitizer build: configure or build failed, no tests ran")
+  fi
+
+  # The Qt hosts' exit orders under the sanitizers too: a teardown race is what they catch best.
+  # Only the hosts and what they load are built (the widget library, the Designer plugin, the
+  # QML module), not the whole Qt part of the suite. Leak checking is off for them: a host that
+  # never deletes its window leaks it on purpose.
+  built=1
+  mkdir -p "$asan_qt_dir"
+  asan_qt_log="$asan_qt_dir/setup.log"
+  : >"$asan_qt_log"
+  echo "test.sh: building the Qt hosts' sanitizer build in $asan_qt_dir/ (details in $asan_qt_log)" >&2
+  if [ ! -f "$asan_qt_dir/build.ninja" ]; then
+    cmake -S . -B "$asan_qt_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_WERROR=ON \
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+      >>"$asan_qt_log" 2>&1 || built=0
+  fi
+  [ "$built" = 1 ] && { cmake --build "$asan_qt_dir" --target ver2_exit_order_host \
+    ver2_exit_order_qml >>"$asan_qt_log" 2>&1 || built=0; }
+  if [ "$built" = 1 ]; then
+    mkdir -p "$asan_qt_dir/test-logs"
+    ASAN_OPTIONS=${ASAN_OPTIONS_QT_EXIT:-detect_leaks=0:abort_on_error=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
+      run_suite "sanitizer build, Qt exit orders" "$asan_qt_dir/test-logs/exit-orders.log" 1 \
+      ctest --test-dir "$asan_qt_dir" --output-on-failure -j "$jobs" -R '^(qt|quick)_exit_'
+  else
+    failed=1
+    echo "test.sh: the Qt hosts' sanitizer build failed; the end of $asan_qt_log:" >&2
+    tail -n 30 "$asan_qt_log" | sed 's/^/  /' >&2
+    summary+=("sanitizer build, Qt exit orders: configure or build failed, no tests ran")
   fi
 fi
 
