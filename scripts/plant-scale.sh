@@ -8,6 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in python3 prometheus promtool; do
-  command -v "$tool" >/dev/null || { echo "plant-scale: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "plant-scale: $tool is missing (scripts/setup.sh --all installs it)" >&2; exit 1; }
 done
 exec python3 scripts/plant_scale.py "$@"

@@ -51,7 +51,7 @@ class PlantAlerts : public ::testing::Test {
         for (const char* tool :
              {"prometheus", "prometheus-node-exporter", "prometheus-alertmanager"})
             ASSERT_EQ(system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
-                << tool << " is not installed (scripts/setup.sh installs it)";
+                << tool << " is not installed (scripts/setup.sh --all installs it)";
     }
 
     Pc& pc(const std::string& name) {

@@ -31,7 +31,7 @@ class PlantSites : public ::testing::Test {
     void SetUp() override {
         for (const char* tool : {"prometheus", "prometheus-node-exporter", "victoria-metrics"})
             ASSERT_EQ(system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
-                << tool << " is not installed (scripts/setup.sh installs it)";
+                << tool << " is not installed (scripts/setup.sh --all installs it)";
     }
 
     void start(const std::vector<Pc>& pcs) {

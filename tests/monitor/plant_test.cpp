@@ -39,7 +39,7 @@ class Plant : public ::testing::Test {
     void SetUp() override {
         for (const char* tool : {"prometheus", "prometheus-node-exporter", "promtool"})
             ASSERT_EQ(system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
-                << tool << " is not installed (scripts/setup.sh installs it)";
+                << tool << " is not installed (scripts/setup.sh --all installs it)";
         std::filesystem::create_directories(dir.path() / "textfile");
         std::filesystem::create_directories(dir.path() / "values");
     }
