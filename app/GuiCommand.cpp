@@ -171,13 +171,19 @@ int runGui(const GuiOptions& options) {
         refresh.stop();
         reports.windowClosed();
     });
-    w.show();
     QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
         w.setTemp(options.cabinet);
         w.setDatenLesen(true);
     });
+    // The window is shown with its content: set up first (pictures, first refresh), then
+    // mapped, so that its first paint is the panel at its final size, not an empty window
+    // painted once more when the panel has been set up.
+    reports.beforeBox([&] {
+        if (!w.isVisible()) w.show();
+    });
     QTimer::singleShot(0, &w, [&] {
         startPanel(w, options);
+        if (!w.isVisible()) w.show();
         refresh.start(options.intervalMs);
     });
     const int status = app.exec();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/Failure.h"
 #include "platform/common/PictureDecoder.h"
@@ -21,26 +23,33 @@ namespace {
 }
 
 // The whole file through a non-blocking descriptor, or nothing when it is larger than any
-// picture worth reading.
-std::optional<std::string> readAll(int fd, off_t size) {
+// picture worth reading. The buffer is not cleared first: every byte handed on was read.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+std::optional<FileBytes> readAll(int fd, off_t size) {
     const std::size_t cap = maxPictureFileBytes();
-    std::string data;
-    data.resize(std::min<std::size_t>(static_cast<std::size_t>(size), cap) + 1);
-    std::size_t used = 0;
+    std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(size), cap) + 1;
+    FileBytes bytes{std::unique_ptr<char[]>(new char[room]), 0};
     for (;;) {
-        if (used == data.size()) {
-            if (used > cap) return std::nullopt;
-            data.resize(std::min(data.size() * 2, cap + 1));
+        if (bytes.size == room) {
+            if (bytes.size > cap) return std::nullopt;
+            room = std::min(room * 2, cap + 1);
+            std::unique_ptr<char[]> bigger(new char[room]);
+            std::copy_n(bytes.data.get(), bytes.size, bigger.get());
+            bytes.data = std::move(bigger);
         }
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room - bytes.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) raisePathFileAccess();
         if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        bytes.size += static_cast<std::size_t>(n);
     }
-    if (used > cap) return std::nullopt;
-    data.resize(used);
-    return data;
+    if (bytes.size > cap) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -58,9 +67,9 @@ DecodedPicture decodePictureFile(const std::string& path) {
     }
     // A file larger than any picture worth reading is refused without reading it.
     if (static_cast<uint64_t>(st.st_size) > maxPictureFileBytes()) invalid();
-    const std::optional<std::string> bytes = readAll(fd.get(), st.st_size);
+    const std::optional<FileBytes> bytes = readAll(fd.get(), st.st_size);
     if (!bytes) invalid();
-    return decodePicture(*bytes);
+    return decodePicture(bytes->view());
 }
 
 }  // namespace ver2

@@ -23,11 +23,24 @@ class SurfaceWidget : public QWidget {
     }
 
   protected:
+    // An opaque background covers what it reaches: only the rest is filled, so the first paint
+    // writes each pixel once. The exposed area leaves out the elements on the surface, a region
+    // of many rectangles; the picture is copied a rectangle at a time, each one a plain copy of
+    // rows (clipped to the whole region, the painter would blend it span by span, handing the
+    // spans of a large picture to a pool of threads it starts for that).
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(192, 192, 192));
         const QImage& image = imageOf(picture_);
-        if (!image.isNull()) painter.drawImage(0, 0, image);
+        QRegion grey = event->region();
+        if (!image.isNull() && !image.hasAlphaChannel()) grey -= image.rect();
+        for (const QRect& r : grey) painter.fillRect(r, QColor(192, 192, 192));
+        if (image.isNull()) return;
+        for (const QRect& r : event->region()) {
+            const QRect part = r & image.rect();
+            if (part.isEmpty()) continue;
+            painter.setClipRect(part);
+            painter.drawImage(part.topLeft(), image, part);
+        }
     }
 
   private:
