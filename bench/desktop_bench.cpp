@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -153,36 +154,47 @@ void startPair(benchmark::State& state, const std::vector<std::string>& host,
     state.counters["launches"] = settings().launches;
 }
 
-void DesktopStart(benchmark::State& state) {
+// A private X server for a row whose scene holds the real pictures; nullopt when the row ended
+// (a wrong input, or no Xvfb).
+std::optional<XServer> serverFor(benchmark::State& state, const GuiScene& scene) {
+    if (!realInputs(state, scene)) return std::nullopt;
     auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
+    if (!x) state.SkipWithError("Xvfb not installed");
+    return x;
+}
+
+std::vector<std::string> guiHost(const GuiScene& scene) {
+    return scene.gui(1000);
+}
+
+// Starts a host beside the reference `program` showing the project's background; with
+// `labels`, the reference also draws the labels the panel shows on the scene.
+void startBeside(benchmark::State& state,
+                 const std::function<std::vector<std::string>(const GuiScene&)>& host,
+                 const char* program, bool labels) {
     GuiScene scene;
-    if (!realInputs(state, scene)) return;
-    startPair(state, scene.gui(1000), {VER2_BIN_DIR "/ver2-bench-picture", kProjectBackground},
-              scene.env(*x), *x);
+    const auto x = serverFor(state, scene);
+    if (!x) return;
+    std::vector<std::string> reference{program, kProjectBackground};
+    if (labels) {
+        const auto file = scene.dir.path() / "labels.txt";
+        // The eight messages, the two version lines and the header at least.
+        if (const int n = writeLabels(scene, file); n < 10)
+            return void(
+                wrongInput(state, "the panel shows " + std::to_string(n) + " labels with text"));
+        reference.push_back(file.string());
+    }
+    startPair(state, host(scene), reference, scene.env(*x), *x);
+}
+
+void DesktopStart(benchmark::State& state) {
+    startBeside(state, guiHost, VER2_BIN_DIR "/ver2-bench-picture", false);
 }
 
 // The same against a bare window that draws the panel's labels over the picture: what the
 // panel costs beyond drawing its text.
 void DesktopStartLabels(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
-    GuiScene scene;
-    if (!realInputs(state, scene)) return;
-    const auto labels = scene.dir.path() / "labels.txt";
-    // The eight messages, the two version lines and the header at least.
-    if (const int n = writeLabels(scene, labels); n < 10)
-        return void(
-            wrongInput(state, "the panel shows " + std::to_string(n) + " labels with text"));
-    startPair(state, scene.gui(1000),
-              {VER2_BIN_DIR "/ver2-bench-labels", kProjectBackground, labels.string()},
-              scene.env(*x), *x);
+    startBeside(state, guiHost, VER2_BIN_DIR "/ver2-bench-labels", true);
 }
 BENCHMARK(DesktopStartLabels)
     ->Name("desktop/start_labels")
@@ -193,34 +205,17 @@ BENCHMARK(DesktopStartLabels)
 #ifdef VER2_BENCH_QUICK
 // The same for the QML panel; both programs render the scene the same way (Qt Quick's default
 // on this display).
+std::vector<std::string> quickHost(const GuiScene& scene) {
+    return {VER2_BIN_DIR "/ver2-bench-quick", scene.base};
+}
+
 void QuickStart(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
-    GuiScene scene;
-    if (!realInputs(state, scene)) return;
-    startPair(state, {VER2_BIN_DIR "/ver2-bench-quick", scene.base},
-              {VER2_BIN_DIR "/ver2-bench-quick-picture", kProjectBackground}, scene.env(*x), *x);
+    startBeside(state, quickHost, VER2_BIN_DIR "/ver2-bench-quick-picture", false);
 }
 BENCHMARK(QuickStart)->Name("desktop/quick_start")->Iterations(1)->Repetitions(1)->UseRealTime();
 
 void QuickStartLabels(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
-    GuiScene scene;
-    if (!realInputs(state, scene)) return;
-    const auto labels = scene.dir.path() / "labels.txt";
-    if (const int n = writeLabels(scene, labels); n < 10)
-        return void(
-            wrongInput(state, "the panel shows " + std::to_string(n) + " labels with text"));
-    startPair(state, {VER2_BIN_DIR "/ver2-bench-quick", scene.base},
-              {VER2_BIN_DIR "/ver2-bench-quick-labels", kProjectBackground, labels.string()},
-              scene.env(*x), *x);
+    startBeside(state, quickHost, VER2_BIN_DIR "/ver2-bench-quick-labels", true);
 }
 BENCHMARK(QuickStartLabels)
     ->Name("desktop/quick_start_labels")
@@ -230,13 +225,9 @@ BENCHMARK(QuickStartLabels)
 #endif
 
 void DesktopCpu(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
     GuiScene scene;
-    if (!realInputs(state, scene)) return;
+    const auto x = serverFor(state, scene);
+    if (!x) return;
     for (auto _ : state) {
         std::unique_ptr<Child> gui;
         const auto t = timeToFirstFrame(
