@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/qtgui/PictureImage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/common/PictureDecoder.h"
@@ -9,10 +10,8 @@ namespace ver2 {
 
 QImage imageOf(DecodedPicture&& decoded) {
     auto* pixels = new std::vector<uint32_t>(std::move(decoded.pixels));
-    // Every alpha byte 0xFF: one pass that the compiler vectorises (no early exit).
-    uint32_t all = 0xFFFFFFFF;
-    for (const uint32_t p : *pixels) all &= p;
-    const bool opaque = all >> 24 == 0xFF;
+    const bool opaque =
+        std::all_of(pixels->begin(), pixels->end(), [](uint32_t p) { return p >> 24 == 0xFF; });
     QImage image(
         reinterpret_cast<uchar*>(pixels->data()), decoded.width, decoded.height,
         static_cast<qsizetype>(decoded.width) * 4,
