@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string_view>
 #include <thread>
 #include <vector>
 
