@@ -2,14 +2,13 @@
 // The reference with text for the window rows of ver2-bench: the smallest Qt Widgets program
 // that shows one picture, whole, with labels drawn over it as the panel draws its labels (a
 // light grey field, bold black text at the top left, the design's family and its fallback).
-// ver2-bench-labels PICTURE LABELS, LABELS a file of lines "x y width height pixels oneLine
-// text" in pixels; a one-line label ends with an ellipsis where its text is longer.
+// ver2-bench-labels PICTURE LABELS, LABELS a labels file (bench/LabelFile.h).
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
-#include <QTextStream>
 #include <QWidget>
 #include <vector>
+
+#include "bench/LabelFile.h"
 
 namespace {
 
@@ -54,21 +53,16 @@ class Window : public QWidget {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 3) return 2;
-    QFile file(QString::fromLocal8Bit(argv[2]));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 2;
+    const auto lines = ver2::bench::readLabelFile(QString::fromLocal8Bit(argv[2]));
+    if (!lines) return 2;
     std::vector<Label> labels;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    while (!in.atEnd()) {
-        int x, y, w, h, pixels, oneLine;
-        in >> x >> y >> w >> h >> pixels >> oneLine;
-        if (in.status() != QTextStream::Ok) break;
+    for (const ver2::bench::LabelLine& l : *lines) {
         QFont font;
         font.setFamilies({QStringLiteral("Lucida Sans Unicode"), QStringLiteral("DejaVu Sans")});
         font.setBold(true);
-        font.setPixelSize(pixels);
+        font.setPixelSize(l.pixels);
         font.setStyleStrategy(QFont::PreferAntialias);
-        labels.push_back({QRect(x, y, w, h), font, oneLine != 0, in.readLine().mid(1)});
+        labels.push_back({QRect(l.x, l.y, l.width, l.height), font, l.oneLine, l.text});
     }
     Window window(QImage(QString::fromLocal8Bit(argv[1])), std::move(labels));
     window.show();

@@ -2,34 +2,28 @@
 // The Qt Quick reference with text for the window rows of ver2-bench: the smallest QML program
 // that shows one picture with labels over it, each a light grey field with bold black text at
 // its top left in the design's family or its fallback. ver2-bench-quick-labels PICTURE LABELS,
-// LABELS as for ver2-bench-labels (bench/labels_window.cpp).
-#include <QFile>
+// LABELS a labels file (bench/LabelFile.h).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QTextStream>
 #include <QUrl>
 #include <QVariantMap>
+
+#include "bench/LabelFile.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc != 3) return 2;
-    QFile file(QString::fromLocal8Bit(argv[2]));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 2;
+    const auto lines = ver2::bench::readLabelFile(QString::fromLocal8Bit(argv[2]));
+    if (!lines) return 2;
     QVariantList labels;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    while (!in.atEnd()) {
-        int x, y, w, h, pixels, oneLine;
-        in >> x >> y >> w >> h >> pixels >> oneLine;
-        if (in.status() != QTextStream::Ok) break;
-        labels.push_back(QVariantMap{{QStringLiteral("x"), x},
-                                     {QStringLiteral("y"), y},
-                                     {QStringLiteral("w"), w},
-                                     {QStringLiteral("h"), h},
-                                     {QStringLiteral("pixels"), pixels},
-                                     {QStringLiteral("oneLine"), oneLine != 0},
-                                     {QStringLiteral("text"), in.readLine().mid(1)}});
-    }
+    for (const ver2::bench::LabelLine& l : *lines)
+        labels.push_back(QVariantMap{{QStringLiteral("x"), l.x},
+                                     {QStringLiteral("y"), l.y},
+                                     {QStringLiteral("w"), l.width},
+                                     {QStringLiteral("h"), l.height},
+                                     {QStringLiteral("pixels"), l.pixels},
+                                     {QStringLiteral("oneLine"), l.oneLine},
+                                     {QStringLiteral("text"), l.text}});
     QQmlApplicationEngine engine;
     engine.setInitialProperties(
         {{QStringLiteral("picture"), QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]))},
