@@ -7,6 +7,9 @@
 #include <QSocketNotifier>
 #include <QTemporaryFile>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -149,6 +152,12 @@ int runGui(const GuiOptions& options) {
     static char name[] = "ver2";
     static char* argv[] = {name, nullptr};
     prepareQtRuntime();
+#ifdef __GLIBC__
+    // One heap for every thread: the window's few helper threads (the X event reader, the font
+    // database loading at the start) would each get a heap of their own, whose pages stay with
+    // the process although the helper's work is done.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QApplication app(argc, argv);
     // SIGTERM and SIGINT close the window like its close button, so the caller can clean up.
     std::unique_ptr<QSocketNotifier> stopping;
@@ -171,13 +180,19 @@ int runGui(const GuiOptions& options) {
         refresh.stop();
         reports.windowClosed();
     });
-    w.show();
     QObject::connect(&refresh, &QTimer::timeout, &w, [&] {
         w.setTemp(options.cabinet);
         w.setDatenLesen(true);
     });
+    // The window is shown with its content: set up first (pictures, first refresh), then
+    // mapped, so that its first paint is the panel at its final size, not an empty window
+    // painted once more when the panel has been set up.
+    reports.beforeBox([&] {
+        if (!w.isVisible()) w.show();
+    });
     QTimer::singleShot(0, &w, [&] {
         startPanel(w, options);
+        if (!w.isVisible()) w.show();
         refresh.start(options.intervalMs);
     });
     const int status = app.exec();

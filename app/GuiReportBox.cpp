@@ -13,6 +13,7 @@ void GuiReportBox::show(const std::string& text) {
         std::cerr << "ver2 gui: report: " << text << "\n";
         return;
     }
+    if (before_) before_();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ver2"), QString::fromStdString(text),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("Ver2Report"));

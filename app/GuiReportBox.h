@@ -23,10 +23,14 @@ class GuiReportBox : public MessageBox {
     void show(const std::string& text) override;
     // The operator closed the window.
     void windowClosed();
+    // Runs before a box opens: the window is shown once its content is set up, and a report of
+    // the set-up itself shows it first, so the box never stands alone.
+    void beforeBox(std::function<void()> call) { before_ = std::move(call); }
     bool open() const { return open_; }
 
   private:
     std::function<void()> end_;
+    std::function<void()> before_;
     bool open_ = false;
     bool closed_ = false;
 };

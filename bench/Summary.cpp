@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/Inputs.h"
+
 namespace ver2::bench {
 
 void Recorder::ReportRuns(const std::vector<Run>& runs) {
@@ -186,6 +188,48 @@ const std::vector<Row>& rows() {
          Unit::Ns,
          "final_ns",
          "reference_final_ns"},
+        // The same hosts beside a bare window of their toolkit that draws the panel's labels over
+        // the picture: what the panel costs beyond its text.
+        {"ver2 gui: resident memory, vs labels",
+         "desktop/start_labels",
+         "picture+labels, widgets",
+         Judge::Ratio,
+         1.15,
+         "<= 1.15x",
+         {},
+         Unit::KiB,
+         "resident_kib",
+         "reference_resident_kib"},
+        {"ver2 gui: start to final content, vs labels",
+         "desktop/start_labels",
+         "picture+labels, widgets",
+         Judge::Ratio,
+         1.1,
+         "<= 1.1x",
+         {},
+         Unit::Ns,
+         "final_ns",
+         "reference_final_ns"},
+        {"QML panel: resident memory, vs labels",
+         "desktop/quick_start_labels",
+         "picture+labels, QML",
+         Judge::Ratio,
+         1.15,
+         "<= 1.15x",
+         {},
+         Unit::KiB,
+         "resident_kib",
+         "reference_resident_kib"},
+        {"QML panel: start to final content, vs labels",
+         "desktop/quick_start_labels",
+         "picture+labels, QML",
+         Judge::Ratio,
+         1.1,
+         "<= 1.1x",
+         {},
+         Unit::Ns,
+         "final_ns",
+         "reference_final_ns"},
         {"ver2 gui: CPU, 1 s refreshes, file unchanged",
          "desktop/cpu",
          "",
@@ -296,7 +340,7 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
     bool allHeld = true;
     char line[512];
     out << "\nRatios (CPU time per call, subject and reference timed side by side)\n";
-    std::snprintf(line, sizeof line, "%-42s %10s %10s %-11s %8s %-15s %s\n", "row", "subject",
+    std::snprintf(line, sizeof line, "%-45s %10s %10s %-11s %8s %-15s %s\n", "row", "subject",
                   "reference", "", "ratio", "goal", "result");
     out << line;
     for (const Row& row : rows()) {
@@ -308,6 +352,9 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
         std::string result, ratioText = "-", subjectText = "-", referenceText = "-";
         if (f == figures.end()) {
             result = "not run";
+        } else if (isWrongInput(f->second.error)) {
+            result = "FAILED, " + f->second.error;
+            allHeld = false;
         } else if (!f->second.error.empty()) {
             result = "not measured: " + f->second.error;
         } else {
@@ -366,7 +413,7 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
                 allHeld = allHeld && held;
             }
         }
-        std::snprintf(line, sizeof line, "%-42s %10s %10s %-11s %8s %-15s %s\n", row.label,
+        std::snprintf(line, sizeof line, "%-45s %10s %10s %-11s %8s %-15s %s\n", row.label,
                       subjectText.c_str(), referenceText.c_str(), row.reference, ratioText.c_str(),
                       row.goal, result.c_str());
         out << line;
@@ -390,8 +437,20 @@ bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& ou
             out << line;
         }
     }
-    out << (allHeld ? "\nEvery measured goal held.\n" : "\nA goal was missed (see MISSED).\n");
+    out << (allHeld
+                ? "\nEvery measured goal held.\n"
+                : "\nA goal was missed or a benchmark had a wrong input (see MISSED, FAILED).\n");
     return allHeld;
+}
+
+bool anyWrongInput(const std::map<std::string, Figure>& figures, std::ostream& out) {
+    bool wrong = false;
+    for (const auto& [name, figure] : figures) {
+        if (!isWrongInput(figure.error)) continue;
+        out << "ver2-bench: " << name << ": " << figure.error << "\n";
+        wrong = true;
+    }
+    return wrong;
 }
 
 }  // namespace ver2::bench

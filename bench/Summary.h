@@ -33,4 +33,7 @@ class Recorder : public benchmark::ConsoleReporter {
 // Prints the table of ratios and goals; returns whether every goal that was measured held.
 bool printSummary(const std::map<std::string, Figure>& figures, std::ostream& out);
 
+// Whether a benchmark had a wrong input (it measured nothing); names each one on `out`.
+bool anyWrongInput(const std::map<std::string, Figure>& figures, std::ostream& out);
+
 }  // namespace ver2::bench

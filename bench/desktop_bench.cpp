@@ -9,14 +9,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/Inputs.h"
+#include "bench/PanelRig.h"
 #include "bench/Processes.h"
 #include "bench/Settings.h"
 #include "bench/XWindow.h"
+#include "panel/Design.h"
 
 namespace ver2::bench {
 
@@ -32,13 +38,13 @@ double median(std::vector<double> v) {
 }
 
 // A host installation with the project's pictures, and the values file `ver2 gui` reads:
-// eight messages, written a second ago. Nothing for the panel to report.
+// eight messages, written a second ago. Nothing for the panel to report. `wrong` says what is
+// wrong with the installation, empty when the pictures are the project's own.
 struct GuiScene {
     GuiScene() {
         useInstallation(dir);
         base = writeInstallation(dir);
-        std::filesystem::copy(VER2_SOURCE_DIR "/assets/Kastrel", base + "Kastrel",
-                              std::filesystem::copy_options::overwrite_existing);
+        wrong = installProjectPictures(base);
         markWritten(dir.write(kValuesName, valuesFileText(8)), 1s);
     }
     std::vector<std::string> gui(int intervalMs) const {
@@ -51,10 +57,49 @@ struct GuiScene {
                 {values::kDirectoryVariable, dir.path()}};
     }
     Scratch dir;
-    std::string base;
+    std::string base, wrong;
 };
 
-const char* const kBackground = VER2_SOURCE_DIR "/assets/Kastrel/KastrelVer2_1280.bmp";
+// The labels the panel shows on the scene, for the references with text: one line each, "x y
+// width height pixels oneLine text" in pixels, from a headless panel set up on the same files
+// and screen as `ver2 gui` (15 twips a pixel). Returns how many carry text.
+int writeLabels(const GuiScene& scene, const std::filesystem::path& file) {
+    constexpr float kTwipsPerPixel = 15;
+    PanelRig rig(RigOptions{scene.base, scene.dir.path()});
+    const auto px = [](float twips) {
+        return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+    };
+    std::ofstream out(file);
+    int withText = 0;
+    for (HeadlessLabel* l : rig.backend.toolkit.labels) {
+        if (!l->visible) continue;
+        float left = l->left, top = l->top;
+        // A label inside a picture box (the charge in the UPS picture) is placed in the box.
+        for (const ElementDesign& d : designTable()) {
+            if (d.name == nullptr || l->name != d.name || d.index != l->index ||
+                d.parent == nullptr)
+                continue;
+            for (HeadlessPictureBox* box : rig.backend.toolkit.pictureBoxes)
+                if (box->name == d.parent && box->index == d.parentIndex)
+                    left += box->left, top += box->top;
+        }
+        out << px(left) << ' ' << px(top) << ' ' << px(l->width) << ' ' << px(l->height) << ' '
+            << std::max(1L, std::lround(l->fontSize * 20 / kTwipsPerPixel)) << ' '
+            << (l->name == "InfoText" ? 1 : 0) << ' ' << l->caption << '\n';
+        if (!l->caption.empty()) ++withText;
+    }
+    return withText;
+}
+
+// The scene and the reference's picture are the real ones; otherwise the row fails.
+bool realInputs(benchmark::State& state, const GuiScene& scene) {
+    if (!scene.wrong.empty()) return wrongInput(state, scene.wrong);
+    const PictureSize size = bmpSize(kProjectBackground);
+    if (size.width != kBackgroundSize.width || size.height != kBackgroundSize.height)
+        return wrongInput(state,
+                          std::string(kProjectBackground) + " is not the 1280 x 765 picture");
+    return true;
+}
 
 struct Start {
     double firstNs = 0, finalNs = 0;
@@ -108,40 +153,80 @@ void startPair(benchmark::State& state, const std::vector<std::string>& host,
     state.counters["launches"] = settings().launches;
 }
 
-void DesktopStart(benchmark::State& state) {
+// A private X server for a row whose scene holds the real pictures; nullopt when the row ended
+// (a wrong input, or no Xvfb).
+std::optional<XServer> serverFor(benchmark::State& state, const GuiScene& scene) {
+    if (!realInputs(state, scene)) return std::nullopt;
     auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
-    GuiScene scene;
-    startPair(state, scene.gui(1000), {VER2_BIN_DIR "/ver2-bench-picture", kBackground},
-              scene.env(*x), *x);
+    if (!x) state.SkipWithError("Xvfb not installed");
+    return x;
 }
+
+std::vector<std::string> guiHost(const GuiScene& scene) {
+    return scene.gui(1000);
+}
+
+// Starts a host beside the reference `program` showing the project's background; with
+// `labels`, the reference also draws the labels the panel shows on the scene.
+void startBeside(benchmark::State& state,
+                 const std::function<std::vector<std::string>(const GuiScene&)>& host,
+                 const char* program, bool labels) {
+    GuiScene scene;
+    const auto x = serverFor(state, scene);
+    if (!x) return;
+    std::vector<std::string> reference{program, kProjectBackground};
+    if (labels) {
+        const auto file = scene.dir.path() / "labels.txt";
+        // The eight messages, the two version lines and the header at least.
+        if (const int n = writeLabels(scene, file); n < 10)
+            return void(
+                wrongInput(state, "the panel shows " + std::to_string(n) + " labels with text"));
+        reference.push_back(file.string());
+    }
+    startPair(state, host(scene), reference, scene.env(*x), *x);
+}
+
+void DesktopStart(benchmark::State& state) {
+    startBeside(state, guiHost, VER2_BIN_DIR "/ver2-bench-picture", false);
+}
+
+// The same against a bare window that draws the panel's labels over the picture: what the
+// panel costs beyond drawing its text.
+void DesktopStartLabels(benchmark::State& state) {
+    startBeside(state, guiHost, VER2_BIN_DIR "/ver2-bench-labels", true);
+}
+BENCHMARK(DesktopStartLabels)
+    ->Name("desktop/start_labels")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseRealTime();
 
 #ifdef VER2_BENCH_QUICK
 // The same for the QML panel; both programs render the scene the same way (Qt Quick's default
 // on this display).
+std::vector<std::string> quickHost(const GuiScene& scene) {
+    return {VER2_BIN_DIR "/ver2-bench-quick", scene.base};
+}
+
 void QuickStart(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
-    GuiScene scene;
-    startPair(state, {VER2_BIN_DIR "/ver2-bench-quick", scene.base},
-              {VER2_BIN_DIR "/ver2-bench-quick-picture", kBackground}, scene.env(*x), *x);
+    startBeside(state, quickHost, VER2_BIN_DIR "/ver2-bench-quick-picture", false);
 }
 BENCHMARK(QuickStart)->Name("desktop/quick_start")->Iterations(1)->Repetitions(1)->UseRealTime();
+
+void QuickStartLabels(benchmark::State& state) {
+    startBeside(state, quickHost, VER2_BIN_DIR "/ver2-bench-quick-labels", true);
+}
+BENCHMARK(QuickStartLabels)
+    ->Name("desktop/quick_start_labels")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseRealTime();
 #endif
 
 void DesktopCpu(benchmark::State& state) {
-    auto x = XServer::start();
-    if (!x) {
-        state.SkipWithError("Xvfb not installed");
-        return;
-    }
     GuiScene scene;
+    const auto x = serverFor(state, scene);
+    if (!x) return;
     for (auto _ : state) {
         std::unique_ptr<Child> gui;
         const auto t = timeToFirstFrame(

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFiles.h"
+#include "bench/Inputs.h"
 #include "bench/PairClock.h"
 #include "bench/PanelRig.h"
 
@@ -34,6 +35,17 @@ void BildInit(benchmark::State& state) {
         symbols.push_back(base + "Kastrel\\KastrelVer2_Mess" + std::to_string(n) + "_" +
                           S.layoutWidth + ".gif");
 
+    // The reference loads the four symbols: each must be a picture, or it times failures.
+    {
+        const std::unique_ptr<PanelRig> check = freshRig();
+        for (const std::string& p : symbols) {
+            try {
+                if (!check->pictures.load(p)) return void(wrongInput(state, p + " did not load"));
+            } catch (const std::exception& e) {
+                return void(wrongInput(state, p + ": " + e.what()));
+            }
+        }
+    }
     long reports = 0;
     std::string firstReport;
     PairClock clock;

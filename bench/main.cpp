@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // ver2-bench: the panel's costs next to their references from the same run, then the ratios.
+// Exits with 1 when a benchmark found its input wrong.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&recorder);
     ver2::bench::printSummary(recorder.figures(), std::cout);
     benchmark::Shutdown();
-    return 0;
+    // A missed goal is a figure; a wrong input means a row measured something else: a failure.
+    return ver2::bench::anyWrongInput(recorder.figures(), std::cerr) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "bench/BenchFiles.h"
+#include "bench/Inputs.h"
 #include "bench/PairClock.h"
 #include "bench/PanelRig.h"
 #include "bench/SyscallCount.h"
@@ -31,6 +32,18 @@ struct RefreshScene {
     std::unique_ptr<PanelRig> rig;
 };
 
+// The panel read the values file the scene wrote: as many messages as it holds, nothing
+// reported. Otherwise the refreshes would time a panel with nothing to show.
+bool readsTheScene(benchmark::State& state, RefreshScene& scene, int messages) {
+    const int shown = scene.rig->panel->fields().MeldungAnzahl;
+    if (scene.rig->touches.reports > 0)
+        return wrongInput(state, "the panel reported: " + scene.rig->touches.firstReport);
+    if (shown != messages)
+        return wrongInput(state, "the panel read " + std::to_string(shown) + " messages, not " +
+                                     std::to_string(messages));
+    return true;
+}
+
 // What the refreshes touched besides the clock, per refresh.
 void reportTouches(benchmark::State& state, PanelRig& rig, const Touches& before, long writes,
                    long refreshes) {
@@ -52,6 +65,7 @@ void reportTouches(benchmark::State& state, PanelRig& rig, const Touches& before
 void RefreshUnchanged(benchmark::State& state) {
     constexpr int kBatch = 32;
     RefreshScene scene(8);
+    if (!readsTheScene(state, scene, 8)) return;
     PanelRig& rig = *scene.rig;
     rig.refresh();  // the file is now known as read
     rig.backend.toolkit.takeWrites();
@@ -85,6 +99,7 @@ void RefreshChanged(benchmark::State& state) {
         racy ? markWritten(file) : markWritten(file, std::chrono::seconds(1));
     };
     RefreshScene scene(static_cast<int>(state.range(0)));
+    if (!readsTheScene(state, scene, static_cast<int>(state.range(0)))) return;
     PanelRig& rig = *scene.rig;
     rig.backend.toolkit.takeWrites();
     const Touches before = rig.touches;

@@ -3,6 +3,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "platform/qtgui/QtPictureLoader.h"
 
@@ -31,12 +32,29 @@ void QtPictureWidget::fill(const QRect& r, QColor c) {
     if (!area.isEmpty()) update(area);
 }
 
+// An opaque picture covers what it reaches: only the rest is filled, so the first paint writes
+// each pixel once. The exposed area leaves out the elements on top, a region of many
+// rectangles; the picture is copied a rectangle at a time, each a plain copy of rows (clipped to
+// the whole region, the painter would blend it span by span, handing the spans of a large
+// picture to a pool of threads it starts for that).
 void QtPictureWidget::paintEvent(QPaintEvent* event) {
     const QImage& image = imageOf(picture_);
     if (!back_ && image.isNull() && layer_.image().isNull()) return;
     QPainter painter(this);
-    if (back_) painter.fillRect(event->rect(), *back_);
-    if (!image.isNull()) painter.drawImage(0, 0, image);
+    if (back_) {
+        QRegion uncovered = event->region();
+        if (!image.isNull() && !image.hasAlphaChannel()) uncovered -= image.rect();
+        for (const QRect& r : uncovered) painter.fillRect(r, *back_);
+    }
+    if (!image.isNull()) {
+        for (const QRect& r : event->region()) {
+            const QRect part = r & image.rect();
+            if (part.isEmpty()) continue;
+            painter.setClipRect(part);
+            painter.drawImage(part.topLeft(), image, part);
+        }
+        painter.setClipping(false);
+    }
     if (!layer_.image().isNull()) painter.drawImage(0, 0, layer_.image());
 }
 
