@@ -569,6 +569,9 @@ QImage messageSymbol(int n, const Layout& layout) {
     return img;
 }
 
+// The panel's background, drawn top to bottom in one function: each band and card stands on
+// the grid of columns and gutters worked out at its start, and reads as the picture reads, from
+// the header down; split up, every piece would take that grid as arguments again.
 QImage background(const Layout& l) {
     const Style st{l.width / 1280.0};
     QImage img(l.width, l.height, QImage::Format_RGB32);
