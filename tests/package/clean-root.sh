@@ -73,7 +73,14 @@ drops='install_prefix_stays_inside_for_an_unprivileged_user|ReportsReadOnlyWhenT
 mkdir -p "$work/as-root"
 echo "subdirs(\"$(realpath "$build")\")" >"$work/as-root/CTestTestfile.cmake"
 clone_log="$work/clone-under-root.log"
-"$source_dir/tests/as-nobody.sh" --root-only-parent "$source_dir" "$(realpath "$build")" -- bash -c '
+# The cases make their temporary directories in TMPDIR, which must stay reachable while the
+# clone's parent is closed (a clone in /tmp closes /tmp itself): a new one outside that parent.
+parent=$(dirname "$source_dir")
+for base in /dev/shm /var/tmp /tmp; do [[ "$base" == "$parent" || "$base" == "$parent"/* ]] || break; done
+cases_tmp=$(mktemp -d -p "$base")
+chmod 1777 "$cases_tmp"
+trap 'rm -rf "$cases_tmp"' EXIT
+TMPDIR=$cases_tmp "$source_dir/tests/as-nobody.sh" --root-only-parent "$source_dir" "$(realpath "$build")" -- bash -c '
   set -e
   [ -z "$(setpriv --reuid=nobody --regid=nogroup --clear-groups ls "$1" 2>/dev/null)" ] ||
     { echo "nobody still reaches $1"; exit 1; }

@@ -8,9 +8,9 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "panel/Properties.h"
 
@@ -30,28 +30,35 @@ struct Declared {
     long id = -1;
 };
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // [id(0x68030004), propget] short Temp();  [id(0x68030004), propput] void Temp([in] short rhs);
 std::map<std::string, Declared> idlProperties(const std::string& idl) {
     const auto begin = idl.find("dispinterface _Ver2");
     const auto end = idl.find("dispinterface __Ver2");
     EXPECT_NE(begin, std::string::npos);
-    const std::string body = idl.substr(begin, end - begin);
-    static const std::regex line(
-        R"(\[id\((0x[0-9A-Fa-f]+)\),\s*(propget|propput)\]\s*(\w+)\s+(\w+)\(([^)]*)\))");
     std::map<std::string, Declared> found;
-    for (std::sregex_iterator m(body.begin(), body.end(), line), e; m != e; ++m) {
-        Declared& d = found[(*m)[4]];
-        const long id = std::stol((*m)[1], nullptr, 16);
-        EXPECT_TRUE(d.id == -1 || d.id == id) << (*m)[4] << " has two dispatch ids";
+    for (const std::string& line : linesOf(idl.substr(begin, end - begin))) {
+        const auto at = line.find("[id(");
+        if (at == std::string::npos) continue;
+        const long id = std::stol(line.substr(at + 4), nullptr, 16);
+        const bool get = line.find("propget]") != std::string::npos;
+        std::istringstream rest(line.substr(line.find(']') + 1));
+        std::string type, call;
+        rest >> type >> call;  // "short" "Temp();" or "void" "Temp([in]" "short" "rhs);"
+        const std::string name = call.substr(0, call.find('('));
+        Declared& d = found[name];
+        EXPECT_TRUE(d.id == -1 || d.id == id) << name << " has two dispatch ids";
         d.id = id;
-        if ((*m)[2] == "propget") {
-            d.getType = (*m)[3];
+        if (get) {
+            d.getType = type;
         } else {
-            static const std::regex in(R"(\[in\]\s*(\w+))");
-            std::smatch arg;
-            const std::string args = (*m)[5];
-            EXPECT_TRUE(std::regex_search(args, arg, in)) << (*m)[4];
-            d.putType = arg[1];
+            rest >> d.putType;
         }
     }
     return found;
@@ -59,12 +66,17 @@ std::map<std::string, Declared> idlProperties(const std::string& idl) {
 
 // Q_PROPERTY(QString Verzeichnis READ verzeichnis WRITE setVerzeichnis ...)
 std::map<std::string, Declared> qtProperties(const std::string& header) {
-    static const std::regex line(R"(Q_PROPERTY\((\w+)\s+(\w+)\s+READ\s+\w+(\s+WRITE\s+\w+)?)");
     std::map<std::string, Declared> found;
-    for (std::sregex_iterator m(header.begin(), header.end(), line), e; m != e; ++m) {
-        Declared& d = found[(*m)[2]];
-        d.getType = (*m)[1];
-        if ((*m)[3].matched) d.putType = (*m)[1];
+    for (const std::string& line : linesOf(header)) {
+        const auto at = line.find("Q_PROPERTY(");
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 11));
+        std::string type, name, word;
+        words >> type >> name;
+        Declared& d = found[name];
+        d.getType = type;
+        while (words >> word)
+            if (word == "WRITE") d.putType = type;
     }
     return found;
 }
