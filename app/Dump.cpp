@@ -108,7 +108,7 @@ json dumpPanel(const Ver2& panel, HeadlessBackend& backend) {
         {"SymbolBild", symbols},
         {"Layout",
          {{"Aufloesung", lv.Aufloesung},
-          {"AufloesungText", lv.AufloesungText},
+          {"AufloesungText", lv.AufloesungText.str()},
           {"FaktorX", lv.FaktorX},
           {"FaktorY", lv.FaktorY},
           {"TwipsProPixelX", lv.TwipsProPixelX},

@@ -386,6 +386,7 @@ HRESULT Ver2Control::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS
     ComPtr<IDispatch> self(this, true);
     if (flags & DISPATCH_PROPERTYPUT) {
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        if (!params->rgvarg) return E_INVALIDARG;  // a broken caller: no argument to read
         if (params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
             params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
             return DISP_E_PARAMNOTOPTIONAL;

@@ -137,11 +137,17 @@ class WindowsFileSystemObject : public FileSystemObject {
 
 }  // namespace
 
+ComApartment::ComApartment()
+    : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+ComApartment::~ComApartment() {
+    if (entered_) CoUninitialize();
+}
+
 std::unique_ptr<FileSystemObject> WindowsScripting::createObject(const std::string& progId) {
-    // Once per thread; a thread already in another apartment keeps it.
-    static thread_local const HRESULT initialised =
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    (void)initialised;
+    // The calling thread's apartment is its owner's: a control is a guest in its host's
+    // thread and never enters or leaves one (a program enters its own at start). Outside any
+    // apartment the object cannot be created.
     CLSID clsid;
     IDispatch* object = nullptr;
     if (FAILED(CLSIDFromProgID(widen(progId).c_str(), &clsid)) ||

@@ -34,8 +34,23 @@ class WindowsClock : public Clock {
 // A FILETIME (100 ns units since 1601-01-01 UTC) as the panel's date-time.
 DateTime fromFileTime(uint64_t ticks);
 
+// The calling thread's single-threaded COM apartment, for a program's own thread (ver2.exe, the
+// test programs): entered at construction, left at destruction when it was entered. A control
+// in a host's process never makes one: the host's thread is the host's.
+class ComApartment {
+  public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+  private:
+    bool entered_;
+};
+
 // Creates the object named by the caller through COM (CLSIDFromProgID + CoCreateInstance) and
 // reaches its members late-bound by name, so every failure is the system's own.
+// The caller's thread must be in an apartment already (else: error 429).
 class WindowsScripting : public Scripting {
   public:
     std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;

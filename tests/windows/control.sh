@@ -6,7 +6,9 @@
 #     control/registry.expected and holds nothing of them after unregistering;
 #  2. a C++ host (ver2_win_control_host.exe) calls Invoke by raw dispatch id and reads the type
 #     information;
-#  3. a VBScript host under cscript //B creates the control by ProgID and plays each
+#  3. a host program checks the control is a guest in its process (control/guest_host.cpp):
+#     a thread that used it ends, COM can unload it, the thread's apartment is left alone;
+#  4. a VBScript host under cscript //B creates the control by ProgID and plays each
 #     control/*.ver2 script (put and get lines), writing its answers to a file through
 #     Scripting.FileSystemObject; the answers must be those of the Linux program playing the
 #     same script on the same files.
@@ -82,7 +84,14 @@ echo "control: regsvr32 registers exactly the expected keys and removes them all
 # --- 2. the C++ host ------------------------------------------------------------------------
 "$wine" "$win_build/bin/ver2_win_control_host.exe" --gtest_brief=1 || fail "the C++ host failed"
 
-# --- 3. the VBScript host against the Linux program -----------------------------------------
+# --- 3. a guest in the host's process ---------------------------------------------------------
+base_win="Z:$(sed 's|/|\\|g' <<<"$root/examples/install/")"
+for guest in thread-exit unload apartment; do
+  timeout 60 "$wine" "$win_build/bin/ver2_win_guest_host.exe" "$guest" "$base_win" | tr -d '\r' ||
+    fail "the guest host's case $guest failed"
+done
+
+# --- 4. the VBScript host against the Linux program -----------------------------------------
 # The files both play on: the sample installation and a values file written just now, on the
 # prefix's drive C, which the Linux program reaches through VER2_DRIVE_C.
 case_dir=$drive_c/ver2-control

@@ -26,6 +26,7 @@ using namespace std::string_literals;
 // it has to go through the wide-character functions.
 class WinDir : public ::testing::Test {
   protected:
+    ComApartment apartment_;  // for the scripting object
     void SetUp() override {
         std::random_device rd;
         dir_ = fs::temp_directory_path() /

@@ -184,6 +184,14 @@ TEST_F(ControlHost, CallsOutsideTheInterfaceGetTheStandardAutomationErrors) {
     EXPECT_EQ(
         control->Invoke(kTemp, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &p1, &r.v, nullptr, nullptr),
         DISP_E_UNKNOWNINTERFACE);
+    // A broken caller: one argument announced, none given.
+    for (const DISPID id : {kTemp, kDatenLesen, kVerzeichnis}) {
+        DISPPARAMS none{nullptr, &named, 1, 1};
+        EXPECT_EQ(control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &none, nullptr, nullptr,
+                                  nullptr),
+                  E_INVALIDARG)
+            << std::hex << id;
+    }
     EXPECT_EQ(getShort(kTemp), 0);  // nothing of that reached the control
 }
 
