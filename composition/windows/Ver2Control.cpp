@@ -14,6 +14,7 @@
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32PictureLoader.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ScrollBar.h"
 #include "platform/win32/Win32Toolkit.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/WindowsServices.h"
@@ -50,6 +51,10 @@ class Ver2Control final : public IDispatch,
                          [this](std::function<void()> call) {
                              queue_.submit({HostCallQueue::Kind::Refresh, 9, std::move(call)});
                          });
+        // A click into the control makes it the UI-active one, which takes the keys.
+        toolkit_.setActivated([this] {
+            if (inPlaceSite_ && !uiActive_) activate(site_, parent_, &pos_, true);
+        });
         panel_ = std::make_unique<Ver2>(
             Platform{toolkit_, box_, screen_, pictures_, services_.files, services_.scripting,
                      services_.clock, services_.profile, services_.environment});
@@ -161,23 +166,25 @@ class Ver2Control final : public IDispatch,
         return S_OK;
     }
 
-    // IPersistStreamInit and IPersistPropertyBag: the panel keeps nothing with the form.
+    // IPersistStreamInit and IPersistPropertyBag: the four properties a designer sets
+    // (Verzeichnis, BildInit, BildShow, Temp) go with the form; DatenLesen is the host's call.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
         if (!clsid) return E_POINTER;
         *clsid = kClsidVer2;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
-    HRESULT STDMETHODCALLTYPE Load(IStream*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Save(IStream*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+    HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
     HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
         if (!size) return E_POINTER;
-        size->QuadPart = 0;
+        size->QuadPart = kStreamFixed + 2 * widen(panel_->Verzeichnis()).size();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE InitNew() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Load(IPropertyBag*, IErrorLog*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Save(IPropertyBag*, BOOL, BOOL) override { return S_OK; }
+    // A new control, or one loaded already (then a protocol error of the container).
+    HRESULT STDMETHODCALLTYPE InitNew() override { return loaded_ ? E_UNEXPECTED : S_OK; }
+    HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
+    HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL) override;
 
     // IOleObject
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
@@ -188,8 +195,13 @@ class Ver2Control final : public IDispatch,
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+    // The form goes: what the host held back is dropped, and a report of the call still
+    // running goes to the log only (its box would belong to no form).
     HRESULT STDMETHODCALLTYPE Close(DWORD) override {
         InPlaceDeactivate();
+        closed_ = true;
+        queue_.dropHeld();
+        box_.setBoxes(false);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
@@ -258,11 +270,7 @@ class Ver2Control final : public IDispatch,
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
-    HRESULT STDMETHODCALLTYPE UIDeactivate() override {
-        if (uiActive_ && inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
-        uiActive_ = false;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE UIDeactivate() override;
     HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT pos, LPCRECT) override {
         if (!pos) return E_POINTER;
         pos_ = *pos;
@@ -272,7 +280,7 @@ class Ver2Control final : public IDispatch,
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return INPLACE_E_NOTUNDOABLE; }
-    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG m) override;
     HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
@@ -280,7 +288,8 @@ class Ver2Control final : public IDispatch,
     }
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
-    // IOleControl: no mnemonics, no ambient properties read.
+    // IOleControl: no mnemonics; of the ambient properties only UserMode (the panel's look is
+    // fixed by its pictures, so the ambient font and colours are not taken).
     HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override {
         if (!info) return E_POINTER;
         info->hAccel = nullptr;
@@ -289,7 +298,10 @@ class Ver2Control final : public IDispatch,
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override {
+        if (id == DISPID_AMBIENT_USERMODE || id == DISPID_UNKNOWN) readAmbients();
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
 
     // IViewObject2
@@ -347,9 +359,19 @@ class Ver2Control final : public IDispatch,
         return S_OK;
     }
     HRESULT put(DISPID id, const VARIANT& value, UINT* argErr);
+    // The saved properties applied as a form's load applies them: in the host's order
+    // (Verzeichnis, BildInit, BildShow, Temp), each only where it differs from a new
+    // control's, so a form saved before its initialisation does not run one at load.
+    void applyLoaded(const VARIANT (&values)[4]);
+    // Stream: "V2P1", Verzeichnis (UTF-16 units, counted), Temp, BildInit, BildShow.
+    static constexpr std::size_t kStreamFixed = 4 + 4 + 2 + 1 + 1;
     HRESULT get(DISPID id, VARIANT* result);
     HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT pos, bool ui);
     void destroyWindow();
+    // The container's UserMode: in a form designer (False) no report opens a box.
+    void readAmbients();
+    // A key the control does not take goes to the container (its next control, on Tab).
+    HRESULT keyToContainer(LPMSG m);
     // The panel set the surface's width or height: the control's extent follows, and the
     // container is asked for the new rectangle.
     void extentChanged();
@@ -368,10 +390,16 @@ class Ver2Control final : public IDispatch,
     IOleInPlaceSite* inPlaceSite_ = nullptr;
     IOleAdviseHolder* adviseHolder_ = nullptr;
     IAdviseSink* viewSink_ = nullptr;
+    IOleInPlaceFrame* frame_ = nullptr;        // while in-place active
+    IOleInPlaceUIWindow* uiWindow_ = nullptr;  // the document window, where there is one
     DWORD viewFlags_ = 0;
     HWND window_ = nullptr;
     HWND parent_ = nullptr;
     bool uiActive_ = false;
+    bool userMode_ = true;
+    bool dirty_ = false;
+    bool loaded_ = false;
+    bool closed_ = false;
     SIZEL extent_{};
     RECT pos_{};
 };
@@ -437,8 +465,117 @@ HRESULT Ver2Control::put(DISPID id, const VARIANT& value, UINT* argErr) {
             break;
     }
     VariantClear(&v);
+    dirty_ = dirty_ || id != Ver2::kDatenLesen;
     queue_.submit(std::move(call));
     return S_OK;
+}
+
+namespace {
+
+// The order of a form's load, and the names in a property bag.
+constexpr DISPID kSaved[4] = {Ver2::kVerzeichnis, Ver2::kBildInit, Ver2::kBildShow, Ver2::kTemp};
+constexpr const wchar_t* kSavedNames[4] = {L"Verzeichnis", L"BildInit", L"BildShow", L"Temp"};
+
+}  // namespace
+
+void Ver2Control::applyLoaded(const VARIANT (&values)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const VARIANT& v = values[i];
+        const bool fresh = v.vt == VT_EMPTY || (v.vt == VT_BSTR && SysStringLen(v.bstrVal) == 0) ||
+                           (v.vt == VT_BOOL && v.boolVal == VARIANT_FALSE) ||
+                           (v.vt == VT_I2 && v.iVal == 0);
+        if (!fresh) put(kSaved[i], v, nullptr);
+    }
+    loaded_ = true;
+    dirty_ = false;
+}
+
+HRESULT Ver2Control::Save(IStream* stream, BOOL clearDirty) {
+    if (!stream) return E_POINTER;
+    const std::wstring dir = widen(panel_->Verzeichnis());
+    std::string bytes("V2P1", 4);
+    const auto add = [&bytes](const void* p, std::size_t n) {
+        bytes.append(static_cast<const char*>(p), n);
+    };
+    const uint32_t units = static_cast<uint32_t>(dir.size());
+    add(&units, 4);
+    add(dir.data(), 2 * dir.size());
+    const int16_t temp = panel_->Temp();
+    add(&temp, 2);
+    const uint8_t flags[2] = {panel_->BildInit() ? uint8_t{1} : uint8_t{0},
+                              panel_->BildShow() ? uint8_t{1} : uint8_t{0}};
+    add(flags, 2);
+    ULONG wrote = 0;
+    const HRESULT hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &wrote);
+    if (FAILED(hr)) return hr;
+    if (wrote != bytes.size()) return STG_E_MEDIUMFULL;
+    if (clearDirty) dirty_ = false;
+    return S_OK;
+}
+
+HRESULT Ver2Control::Load(IStream* stream) {
+    if (!stream) return E_POINTER;
+    if (loaded_) return E_UNEXPECTED;
+    const auto read = [stream](void* p, ULONG n) {
+        ULONG got = 0;
+        return SUCCEEDED(stream->Read(p, n, &got)) && got == n;
+    };
+    char magic[4];
+    uint32_t units = 0;
+    if (!read(magic, 4) || std::string(magic, 4) != "V2P1" || !read(&units, 4) || units > 32767)
+        return E_FAIL;  // not a stream this control saved
+    std::wstring dir(units, L'\0');
+    int16_t temp = 0;
+    uint8_t flags[2] = {};
+    if ((units && !read(dir.data(), 2 * units)) || !read(&temp, 2) || !read(flags, 2))
+        return E_FAIL;
+    VARIANT values[4];
+    for (VARIANT& v : values) VariantInit(&v);
+    values[0].vt = VT_BSTR;
+    values[0].bstrVal = SysAllocStringLen(dir.data(), units);
+    values[1].vt = values[2].vt = VT_BOOL;
+    values[1].boolVal = flags[0] ? VARIANT_TRUE : VARIANT_FALSE;
+    values[2].boolVal = flags[1] ? VARIANT_TRUE : VARIANT_FALSE;
+    values[3].vt = VT_I2;
+    values[3].iVal = temp;
+    applyLoaded(values);
+    for (VARIANT& v : values) VariantClear(&v);
+    return S_OK;
+}
+
+// A bag's values are what the page or form file holds (a <param> is text): each is converted
+// as a put converts it; one that is missing or does not convert is left as a new control has it.
+HRESULT Ver2Control::Load(IPropertyBag* bag, IErrorLog* log) {
+    if (!bag) return E_POINTER;
+    if (loaded_) return E_UNEXPECTED;
+    const VARTYPE types[4] = {VT_BSTR, VT_BOOL, VT_BOOL, VT_I2};
+    VARIANT values[4];
+    for (int i = 0; i < 4; ++i) {
+        VariantInit(&values[i]);
+        VARIANT raw;
+        VariantInit(&raw);
+        if (FAILED(bag->Read(kSavedNames[i], &raw, log))) continue;
+        if (FAILED(VariantChangeType(&values[i], &raw, 0, types[i]))) VariantInit(&values[i]);
+        VariantClear(&raw);
+    }
+    applyLoaded(values);
+    for (VARIANT& v : values) VariantClear(&v);
+    return S_OK;
+}
+
+HRESULT Ver2Control::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
+    if (!bag) return E_POINTER;
+    VARIANT values[4];
+    for (VARIANT& v : values) VariantInit(&v);
+    get(Ver2::kVerzeichnis, &values[0]);
+    get(Ver2::kBildInit, &values[1]);
+    get(Ver2::kBildShow, &values[2]);
+    get(Ver2::kTemp, &values[3]);
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 4 && SUCCEEDED(hr); ++i) hr = bag->Write(kSavedNames[i], &values[i]);
+    for (VARIANT& v : values) VariantClear(&v);
+    if (SUCCEEDED(hr) && clearDirty) dirty_ = false;
+    return hr;
 }
 
 // Getters only copy fields: served at once, also while a box is open.
@@ -474,11 +611,33 @@ HRESULT Ver2Control::get(DISPID id, VARIANT* result) {
 }
 
 HRESULT Ver2Control::SetClientSite(IOleClientSite* site) {
-    if (!site) InPlaceDeactivate();
+    if (!site) {
+        InPlaceDeactivate();
+        queue_.dropHeld();  // the host let go: nothing it held back runs any more
+    }
     if (site) site->AddRef();
     if (site_) site_->Release();
     site_ = site;
+    closed_ = closed_ || !site;
+    readAmbients();
     return S_OK;
+}
+
+void Ver2Control::readAmbients() {
+    userMode_ = true;
+    ComPtr<IDispatch> ambients;
+    if (site_ &&
+        SUCCEEDED(site_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ambients.out())))) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT v;
+        VariantInit(&v);
+        if (SUCCEEDED(ambients->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT,
+                                       DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)) &&
+            SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL)))
+            userMode_ = v.boolVal != VARIANT_FALSE;
+        VariantClear(&v);
+    }
+    box_.setBoxes(userMode_ && !closed_);
 }
 
 HRESULT Ver2Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
@@ -496,7 +655,10 @@ HRESULT Ver2Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND p
         case OLEIVERB_DISCARDUNDOSTATE:
             return S_OK;
         default:
-            return OLEOBJ_S_INVALIDVERB;
+            // A verb of the container's own menu is the primary one; the standard verbs the
+            // control does not have are not implemented.
+            if (verb > 0) return activate(site ? site : site_, parent, pos, false);
+            return E_NOTIMPL;
     }
 }
 
@@ -519,14 +681,9 @@ HRESULT Ver2Control::activate(IOleClientSite* site, HWND parent, LPCRECT pos, bo
         RECT at{}, clip{};
         OLEINPLACEFRAMEINFO frameInfo{};
         frameInfo.cb = sizeof frameInfo;
-        IOleInPlaceFrame* frame = nullptr;
-        IOleInPlaceUIWindow* doc = nullptr;
-        if (SUCCEEDED(inPlaceSite_->GetWindowContext(&frame, &doc, &at, &clip, &frameInfo))) {
-            if (frame) frame->Release();
-            if (doc) doc->Release();
-        } else if (pos) {
+        if (FAILED(inPlaceSite_->GetWindowContext(&frame_, &uiWindow_, &at, &clip, &frameInfo)) &&
+            pos)
             at = *pos;
-        }
         pos_ = at;
         parent_ = siteWindow;
         window_ = toolkit_.createWindow(siteWindow, at);
@@ -535,16 +692,93 @@ HRESULT Ver2Control::activate(IOleClientSite* site, HWND parent, LPCRECT pos, bo
     }
     ShowWindow(window_, SW_SHOWNA);
     if (ui && !uiActive_) {
+        // The UI-active object is the one the container hands its keys to: the frame and the
+        // document window are told, the site learns that the control has the focus.
         uiActive_ = true;
         inPlaceSite_->OnUIActivate();
-        SetFocus(window_);
+        auto* active = static_cast<IOleInPlaceActiveObject*>(this);
+        if (frame_) frame_->SetActiveObject(active, kUserType);
+        if (uiWindow_) uiWindow_->SetActiveObject(active, kUserType);
+        HWND focus = GetFocus();
+        if (focus != window_ && !IsChild(window_, focus)) SetFocus(window_);
+        ComPtr<IOleControlSite> controlSite;
+        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleControlSite,
+                                                     reinterpret_cast<void**>(controlSite.out()))))
+            controlSite->OnFocus(TRUE);
     }
     return S_OK;
+}
+
+HRESULT Ver2Control::UIDeactivate() {
+    if (!uiActive_) return S_OK;
+    uiActive_ = false;
+    if (frame_) frame_->SetActiveObject(nullptr, nullptr);
+    if (uiWindow_) uiWindow_->SetActiveObject(nullptr, nullptr);
+    ComPtr<IOleControlSite> controlSite;
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleControlSite,
+                                                 reinterpret_cast<void**>(controlSite.out()))))
+        controlSite->OnFocus(FALSE);
+    if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+    return S_OK;
+}
+
+// The keys of the control: Tab goes from the control to its scroll bar (when shown) and on to
+// the container's next control, Shift+Tab back; the arrow, page, Home and End keys move the
+// rows while the bar has the focus. A container that routes keys through OLE calls this first,
+// so the bar gets them whatever the container does with the message afterwards.
+HRESULT Ver2Control::TranslateAccelerator(LPMSG m) {
+    if (!m || !window_ || m->message != WM_KEYDOWN) return S_FALSE;
+    HWND focus = GetFocus();
+    if (!focus || (focus != window_ && !IsChild(window_, focus))) return S_FALSE;
+    Win32ScrollBar* component = toolkit_.scrollBar();
+    HWND bar = component ? component->window() : nullptr;
+    if (bar && (!IsWindowVisible(bar) || !IsWindowEnabled(bar))) bar = nullptr;
+    const bool onBar = bar && focus == bar;
+    switch (m->wParam) {
+        case VK_TAB: {
+            const bool back = GetKeyState(VK_SHIFT) < 0;
+            if (!back && bar && !onBar) {
+                SetFocus(bar);
+                return S_OK;
+            }
+            if (back && onBar) {
+                SetFocus(window_);
+                return S_OK;
+            }
+            return keyToContainer(m);
+        }
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
+            if (!onBar) return S_FALSE;
+            SendMessageW(bar, m->message, m->wParam, m->lParam);
+            return S_OK;
+        default:
+            return S_FALSE;
+    }
+}
+
+HRESULT Ver2Control::keyToContainer(LPMSG m) {
+    ComPtr<IOleControlSite> controlSite;
+    if (!site_ || FAILED(site_->QueryInterface(IID_IOleControlSite,
+                                               reinterpret_cast<void**>(controlSite.out()))))
+        return S_FALSE;
+    // KEYMODIFIERS: shift 1, control 2, alt 4 (the toolchain's headers lack the names).
+    DWORD modifiers = 0;
+    if (GetKeyState(VK_SHIFT) < 0) modifiers |= 1;
+    if (GetKeyState(VK_CONTROL) < 0) modifiers |= 2;
+    if (GetKeyState(VK_MENU) < 0) modifiers |= 4;
+    return controlSite->TranslateAccelerator(m, modifiers) == S_OK ? S_OK : S_FALSE;
 }
 
 HRESULT Ver2Control::InPlaceDeactivate() {
     UIDeactivate();
     destroyWindow();
+    if (frame_) std::exchange(frame_, nullptr)->Release();
+    if (uiWindow_) std::exchange(uiWindow_, nullptr)->Release();
     if (inPlaceSite_) {
         inPlaceSite_->OnInPlaceDeactivate();
         std::exchange(inPlaceSite_, nullptr)->Release();

@@ -212,6 +212,9 @@ LRESULT Win32Toolkit::surfaceMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, bool&
         handled = true;
         return 0;
     }
+    // A click into any of the control's windows reaches the surface (the default handling
+    // asks the parent first).
+    if (msg == WM_MOUSEACTIVATE && activated_) activated_();
     if (msg == WM_MOUSEWHEEL && scrollBar_) {
         const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         if (!overMessageRows(p)) return 0;
