@@ -168,9 +168,7 @@ void Win32Toolkit::render(HDC dc, const RECT& bounds) {
         SetViewportOrgEx(mem, r.left, r.top, &before);
         const SIZE own{r.right - r.left, r.bottom - r.top};
         if (e == scrollBar_) {
-            RECT frame{0, 0, own.cx, own.cy};
-            FillRect(mem, &frame, GetSysColorBrush(COLOR_SCROLLBAR));
-            DrawEdge(mem, &frame, EDGE_SUNKEN, BF_RECT);
+            if (scrollBar_->visible) scrollBar_->paint(mem, own);
         } else {
             HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);
             SelectClipRgn(mem, clip);

@@ -139,11 +139,13 @@ if start_xvfb 1280x1024; then
     "$(winpath "$work/design.log")" 2>"$work/design.err" | tr -d '\r' >"$work/design.host" ||
     fail "design: the form ended with $?"
   stop_xvfb
-  # The lines in their order: activation tells frame, document window and site; Tab goes to the
+  # The lines in their order: the thumb is a page of 8 of the 12 lines; activation tells frame,
+  # document window and site; Tab goes to the
   # bar, the keys move it (12 messages: the last page starts at 5), Tab leaves for the edit
   # field; deactivation undoes all three, and a click activates again.
   expected_keys='inplace yes
 bar shown
+page 8 of 12
 ui-active 1
 frame-active 1
 doc-active 1

@@ -712,4 +712,56 @@ TEST_F(ControlHost, WithoutAContainerTheRefreshReadsTheValuesFileAndTheElementsH
     RemoveDirectoryW(dir.c_str());
 }
 
+// Without a window the scroll bar is drawn as the system's is: arrows, track and a thumb with the
+// page's share (8 of 12 lines) at the position, here the first: the track's colour starts where
+// a thumb of 8/12 of the track ends. (The design places the bar at 13275, 6870 twips, 810 x
+// 4575: at 10 twips a pixel x 1327-1408, y 687-1144; arrows 81 pixels high.)
+TEST_F(ControlHost, WithoutAWindowTheScrollBarIsDrawnWithAThumbOfThePagesShare) {
+    wchar_t tmp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, tmp), 0u);
+    const std::wstring dir =
+        std::wstring(tmp) + L"ver2-windowless-bar-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring file = dir + L"\\MBDiagValues.ini";
+    std::string text = "[MB_DIAG_CURRENT]\r\nNO_OF_MESSAGES=12\r\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "MESSAGE_" + std::to_string(i) + "=1Meldung " + std::to_string(i) + "\r\n";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"Temp", dir.c_str()));
+    EXPECT_EQ(put(kTemp, i2(1)), S_OK);
+    EXPECT_EQ(put(kBildInit, boolean(true)), S_OK);
+    EXPECT_EQ(put(kDatenLesen, boolean(true)), S_OK);
+
+    Ref<IViewObject2> view;
+    ASSERT_EQ(control->QueryInterface(IID_IViewObject2, view.out()), S_OK);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 1920, 1148);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const RECTL bounds{0, 0, 1920, 1148};
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr,
+                         nullptr, 0),
+              S_OK);
+    // The thumb's face in its middle, the track below it; where the track's colour starts.
+    const int thumbTop = 687 + 81, thumbEnd = 687 + 81 + (1144 - 687 - 2 * 81) * 8 / 12;
+    const COLORREF face = GetPixel(dc, 1367, (thumbTop + thumbEnd) / 2);
+    const COLORREF track = GetPixel(dc, 1367, thumbEnd + 40);
+    EXPECT_NE(face, track) << "no thumb drawn";
+    int trackStarts = 0;
+    for (int y = thumbTop + 10; y < 1144 - 81 && !trackStarts; ++y)
+        if (GetPixel(dc, 1367, y) == track) trackStarts = y;
+    EXPECT_NEAR(trackStarts, thumbEnd, 8) << "the thumb is not 8 of 12 lines long";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
 }  // namespace

@@ -19,43 +19,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/windows/control/HostCalls.h"
+
 namespace {
 
-constexpr DISPID kDatenLesen = 0x68030000, kBildShow = 0x68030001, kBildInit = 0x68030002,
-                 kVerzeichnis = 0x68030003, kTemp = 0x68030004;
+using namespace ver2::test;
 
 void say(const char* key, const std::string& value) {
     std::printf("%s %s\n", key, value.c_str());
     std::fflush(stdout);
-}
-
-HRESULT put(IDispatch* d, DISPID id, VARIANT v) {
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS p{&v, &named, 1, 1};
-    return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
-}
-HRESULT putBool(IDispatch* d, DISPID id, bool b) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return put(d, id, v);
-}
-HRESULT putText(IDispatch* d, DISPID id, const std::wstring& s) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(s.c_str());
-    const HRESULT hr = put(d, id, v);
-    VariantClear(&v);
-    return hr;
-}
-HRESULT putShort(IDispatch* d, DISPID id, short n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = n;
-    return put(d, id, v);
 }
 
 IOleInPlaceActiveObject* g_active = nullptr;  // what the frame was told is UI-active
@@ -312,6 +284,11 @@ int keys(const std::wstring& base) {
     pump();
     HWND bar = FindWindowExW(c.window, nullptr, L"SCROLLBAR", nullptr);
     say("bar", bar && IsWindowVisible(bar) ? "shown" : "missing");
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_PAGE | SIF_RANGE;
+    GetScrollInfo(bar, SB_CTL, &info);
+    say("page", std::to_string(info.nPage) + " of " + std::to_string(info.nMax - info.nMin + 1));
     c.ole->DoVerb(OLEIVERB_UIACTIVATE, nullptr, &g_site, 0, g_form, &g_at);
     pump(3);
     say("focus", focusName(c.window));

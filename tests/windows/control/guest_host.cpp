@@ -18,18 +18,13 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/windows/control/HostCalls.h"
+
 namespace {
 
-constexpr DISPID kDatenLesen = 0x68030000, kBildInit = 0x68030002, kVerzeichnis = 0x68030003,
-                 kTemp = 0x68030004;
+using namespace ver2::test;
 
 std::wstring g_base;
-
-HRESULT put(IDispatch* d, DISPID id, VARIANT v) {
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS p{&v, &named, 1, 1};
-    return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
-}
 
 VARIANT boolean(bool b) {
     VARIANT v;
