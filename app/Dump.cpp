@@ -70,7 +70,7 @@ json fieldsJson(const Ver2Fields& f) {
         {"SymbolBild", symbols},
         {"Layout",
          {{"Aufloesung", lv.Aufloesung},
-          {"AufloesungText", lv.AufloesungText},
+          {"AufloesungText", lv.AufloesungText.str()},
           {"FaktorX", lv.FaktorX},
           {"FaktorY", lv.FaktorY},
           {"TwipsProPixelX", lv.TwipsProPixelX},

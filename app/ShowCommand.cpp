@@ -78,7 +78,7 @@ void printText(std::ostream& out, const Ver2& panel, HeadlessBackend& backend, c
     const std::vector<DrawnBox> draws = kit.takeDraws();
 
     out << "Ver2 panel, layout "
-        << (layout().AufloesungText.empty() ? "?" : layout().AufloesungText) << " (screen "
+        << (layout().AufloesungText.empty() ? "?" : layout().AufloesungText.str()) << " (screen "
         << o.width << "x" << o.height << " at " << o.twipsPerPixel << " twips per pixel)\n";
     out << "values file: " << f.WerteDatei << "\n\nItems\n";
     for (int i = 1; i <= 7; ++i) {

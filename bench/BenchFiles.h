@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/ValuesText.h"
 #include "platform/ValuesFile.h"
 
 namespace ver2::bench {
@@ -29,13 +30,6 @@ class Scratch {
 
 inline constexpr const char* kValuesSection = values::kSection;
 inline constexpr const char* kValuesName = values::kFileName;
-
-// A values file as the monitoring service writes it: the seven statuses, the charge, the count
-// and `messages` entries of about 60 bytes each (symbols cycling 1 to 4, no commas).
-std::string valuesFileText(int messages, int fanStatus = 1);
-
-// The text of message n of valuesFileText, symbol digit included.
-std::string messageValue(int n);
 
 // A host installation below `root`: Kastrel pictures for both layouts (small valid GIF and BMP
 // files), Parameter/Program.ini, drive-c/Software.txt and drive-c/ServicePacks/InstallSP.ini.

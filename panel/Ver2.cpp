@@ -91,8 +91,9 @@ void Ver2::setBildShow(bool value) {
     // Loading and assigning are one statement: a picture that cannot be loaded leaves the
     // surface as it was.
     guard([&] {
-        elements_.surface.setPicture(platform_.pictures.load(
-            fields_.VerzeichnisWert + "Kastrel\\KastrelVer2_" + layout().AufloesungText + ".bmp"));
+        elements_.surface.setPicture(
+            platform_.pictures.load(fields_.VerzeichnisWert + "Kastrel\\KastrelVer2_" +
+                                    layout().AufloesungText.str() + ".bmp"));
     });
 }
 

@@ -48,7 +48,12 @@ test_arch() {
   echo "ver2.exe show and run ($arch): as on Linux"
   # The control ver2.dll through real clients: regsvr32, a C++ host, VBScript under cscript
   # (it leaves the control registered for the comparison's third column).
-  tests/windows/control.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
+  # (the 64-bit run also registers the 32-bit control beside it, when there is one)
+  local other=
+  if [ "$arch" = x64 ] && [ -f "${VER2_WIN32_BUILD_DIR:-build-win32}/bin/ver2.dll" ]; then
+    other=${VER2_WIN32_BUILD_DIR:-build-win32}
+  fi
+  VER2_CONTROL_OTHER_BUILD=$other tests/windows/control.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
   VER2_COMPARE_CONTROL="$win_dir/bin/ver2_win_control_run.exe" \
     tests/windows/compare.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir/bin/ver2.exe"
   # ... and in a form container (Wine's ATL host window) under Xvfb, against the Qt backend.

@@ -20,6 +20,10 @@ using SystemServices = LinuxServices;
 #endif
 
 struct HeadlessBackend {
+#ifdef _WIN32
+    // The program's own thread enters an apartment for the scripting object; first in, last out.
+    ComApartment apartment;
+#endif
     HeadlessToolkit toolkit;
     RecordingMessageBox messageBox;
     FixedScreen screen;

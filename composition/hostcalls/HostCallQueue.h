@@ -34,6 +34,8 @@ class HostCallQueue {
     // Runs the call at once when nothing runs, else holds it back. Returns after the call and
     // everything held back meanwhile have run, or at once when held back.
     void submit(Call call);
+    // Forgets the calls held back: the host that made them has gone (its form was closed).
+    void dropHeld() { pending_.clear(); }
     bool busy() const { return busy_; }
     std::size_t pending() const { return pending_.size(); }
 

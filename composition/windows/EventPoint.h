@@ -14,9 +14,9 @@
 
 namespace ver2 {
 
-// The one connection point of the control: the empty event interface. Sinks are accepted and
-// held (a container advises before it runs the form) but never called: the panel raises no
-// events.
+// The one connection point of the control: the empty event interface. Sinks that take it (or
+// IDispatch) are accepted and held (a container advises before it runs the form) but never
+// called: the panel raises no events.
 class EventPoint final : public IConnectionPoint {
   public:
     explicit EventPoint(IConnectionPointContainer& owner) : owner_(owner) {}
@@ -52,14 +52,19 @@ class EventPoint final : public IConnectionPoint {
         if (!cookie) return E_POINTER;
         *cookie = 0;
         if (!sink) return E_POINTER;
+        // The sink must take the event interface, or IDispatch through which it is called.
+        IUnknown* held = nullptr;
+        if (FAILED(sink->QueryInterface(kDiidVer2Events, reinterpret_cast<void**>(&held))) &&
+            FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&held))))
+            return CONNECT_E_CANNOTCONNECT;
         for (std::size_t i = 0; i < sinks_.size(); ++i) {
             if (!sinks_[i]) {
-                sinks_[i] = sink;
-                sink->AddRef();
+                sinks_[i] = held;
                 *cookie = static_cast<DWORD>(i + 1);
                 return S_OK;
             }
         }
+        held->Release();
         return CONNECT_E_ADVISELIMIT;
     }
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {

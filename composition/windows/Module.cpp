@@ -107,14 +107,36 @@ HRESULT writeKey(const Key& k) {
     return HRESULT_FROM_WIN32(rc);
 }
 
-// Removes the class's and the ProgIDs' keys; a key that is not there is no failure.
+// Whether the class is registered in the other architecture's view of the registry (the 32-bit
+// one of a 64-bit library, the 64-bit one of a 32-bit library). The class keys are kept apart
+// per view, the ProgIDs are one for both; on 32-bit Windows there is no other view and the
+// flag reaches the same keys.
+bool registeredInOtherView() {
+    const REGSAM other = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    const std::wstring key = L"Software\\Classes\\" + clsidKey() + L"\\InprocServer32";
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        HKEY h = nullptr;
+        if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | other, &h) == ERROR_SUCCESS) {
+            RegCloseKey(h);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the class's keys, and the ProgIDs' unless the other architecture's control still
+// answers to them; a key that is not there is no failure.
 HRESULT removeClassKeys() {
     HRESULT result = S_OK;
-    for (const std::wstring& root :
-         {clsidKey(), std::wstring(kProgId), std::wstring(kProgIdVersioned)}) {
+    const auto remove = [&result](const std::wstring& root) {
         const LONG rc = RegDeleteTreeW(HKEY_CLASSES_ROOT, root.c_str());
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) result = HRESULT_FROM_WIN32(rc);
         if (rc == ERROR_SUCCESS) RegDeleteKeyW(HKEY_CLASSES_ROOT, root.c_str());
+    };
+    remove(clsidKey());
+    if (!registeredInOtherView()) {
+        remove(kProgId);
+        remove(kProgIdVersioned);
     }
     return result;
 }

@@ -34,6 +34,7 @@ void Win32MessageBox::log(const std::string& text) const {
 
 void Win32MessageBox::show(const std::string& text) {
     if (!logPath_.empty()) log(text);
+    if (!boxes_) return;
     HWND owner = owner_ ? owner_() : nullptr;
     if (owner) owner = GetAncestor(owner, GA_ROOT);
     ++shown_;

@@ -19,6 +19,9 @@ class Win32MessageBox : public MessageBox {
     // window, or none when the control has no window); the box is owned by its top window.
     explicit Win32MessageBox(std::function<HWND()> owner);
     void show(const std::string& text) override;
+    // Whether a report opens a box; without, it only goes to the log (a form designer, where a
+    // modal box would block the editing, or a form that was closed).
+    void setBoxes(bool on) { boxes_ = on; }
     // Reports shown so far and whether a box is open now.
     long shown() const { return shown_; }
     bool open() const { return open_; }
@@ -29,6 +32,7 @@ class Win32MessageBox : public MessageBox {
     std::wstring logPath_;
     long shown_ = 0;
     bool open_ = false;
+    bool boxes_ = true;
 };
 
 }  // namespace ver2

@@ -17,7 +17,8 @@ class Win32ScrollBar : public ElementOf<ScrollBarComponent, Win32Element>, publi
     Variant getProperty(int32_t dispid) override { return ScrollBarState::getProperty(dispid); }
     void setProperty(int32_t dispid, const Variant& value) override;
     void setNotification(Notification handler) override { notify_ = std::move(handler); }
-    void paint(HDC, SIZE) override {}  // the system control draws itself
+    // The window is the system's control, which draws itself; this draws it without one.
+    void paint(HDC dc, SIZE size) override;
 
     // A WM_VSCROLL of the bar's window (SB_* code, thumb position for the thumb codes).
     void scrolled(int code, int thumb);
@@ -32,7 +33,8 @@ class Win32ScrollBar : public ElementOf<ScrollBarComponent, Win32Element>, publi
     void windowMade() override;
 
   private:
-    void show();  // range, position, enabled and visibility onto the window
+    static constexpr int kPageLines = 8;  // the message rows shown at once
+    void show();                          // range, position, enabled and visibility onto the window
     Notification notify_;
 };
 

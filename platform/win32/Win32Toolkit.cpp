@@ -168,9 +168,7 @@ void Win32Toolkit::render(HDC dc, const RECT& bounds) {
         SetViewportOrgEx(mem, r.left, r.top, &before);
         const SIZE own{r.right - r.left, r.bottom - r.top};
         if (e == scrollBar_) {
-            RECT frame{0, 0, own.cx, own.cy};
-            FillRect(mem, &frame, GetSysColorBrush(COLOR_SCROLLBAR));
-            DrawEdge(mem, &frame, EDGE_SUNKEN, BF_RECT);
+            if (scrollBar_->visible) scrollBar_->paint(mem, own);
         } else {
             HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);
             SelectClipRgn(mem, clip);
@@ -212,6 +210,9 @@ LRESULT Win32Toolkit::surfaceMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, bool&
         handled = true;
         return 0;
     }
+    // A click into any of the control's windows reaches the surface (the default handling
+    // asks the parent first).
+    if (msg == WM_MOUSEACTIVATE && activated_) activated_();
     if (msg == WM_MOUSEWHEEL && scrollBar_) {
         const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         if (!overMessageRows(p)) return 0;

@@ -41,6 +41,8 @@ class Win32Toolkit : public Toolkit {
     // runner through which a scroll notification enters the panel (held back while a report
     // box is open).
     void setHost(std::function<void()> resized, std::function<void(std::function<void()>)> run);
+    // Told when the operator clicks into the control's window (to activate it for the keys).
+    void setActivated(std::function<void()> activated) { activated_ = std::move(activated); }
 
     // The control's window inside `parent` at `at` with every element's window in it; removed
     // again with destroyWindow.
@@ -80,6 +82,7 @@ class Win32Toolkit : public Toolkit {
     std::vector<Win32Element*> rows_;  // message lines and their symbols
     std::function<void()> resized_;
     std::function<void(std::function<void()>)> run_;
+    std::function<void()> activated_;
 };
 
 }  // namespace ver2

@@ -2,6 +2,8 @@
 // The file-system scripting object through COM, late-bound by name: the object is created
 // from its class name, and GetFile and DateLastModified are looked up by name and invoked
 // through IDispatch, as a script would.
+#include <utility>
+
 #include "platform/Failure.h"
 #include "platform/windows/Wide.h"
 #include "platform/windows/Win32.h"
@@ -92,6 +94,9 @@ void invoke(IDispatch* object, const wchar_t* name, WORD flags, const std::wstri
     }
     EXCEPINFO info{};
     UINT badArg = 0;
+    // The object may take its failure from the thread's last error without setting it (Wine's
+    // GetFile of a directory does): it must not find one that an earlier call left behind.
+    SetLastError(ERROR_SUCCESS);
     hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &info, &badArg);
     if (FAILED(hr)) raiseCall(hr, info);
 }
@@ -137,16 +142,41 @@ class WindowsFileSystemObject : public FileSystemObject {
 
 }  // namespace
 
+ComApartment::ComApartment()
+    : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+ComApartment::~ComApartment() {
+    if (entered_) CoUninitialize();
+}
+
+WindowsScripting::~WindowsScripting() {
+    if (factory_) factory_->Release();
+}
+
+// The class is looked up once per thread (name to class id, class id to the class object);
+// each call then creates a new object from it, as CoCreateInstance would. The class object
+// belongs to the apartment it was obtained in: on another thread it is looked up anew.
 std::unique_ptr<FileSystemObject> WindowsScripting::createObject(const std::string& progId) {
-    // Once per thread; a thread already in another apartment keeps it.
-    static thread_local const HRESULT initialised =
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    (void)initialised;
-    CLSID clsid;
+    // The calling thread's apartment is its owner's: a control is a guest in its host's
+    // thread and never enters or leaves one (a program enters its own at start). Outside any
+    // apartment the object cannot be created.
+    if (!factory_ || factoryThread_ != GetCurrentThreadId() || factoryProgId_ != progId) {
+        if (factory_) std::exchange(factory_, nullptr)->Release();
+        CLSID clsid;
+        void* found = nullptr;
+        if (SUCCEEDED(CLSIDFromProgID(widen(progId).c_str(), &clsid)) &&
+            SUCCEEDED(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr,
+                                       IID_IClassFactory, &found)) &&
+            found) {
+            factory_ = static_cast<IClassFactory*>(found);
+            factoryThread_ = GetCurrentThreadId();
+            factoryProgId_ = progId;
+        }
+    }
     IDispatch* object = nullptr;
-    if (FAILED(CLSIDFromProgID(widen(progId).c_str(), &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                IID_IDispatch, reinterpret_cast<void**>(&object))) ||
+    if (!factory_ ||
+        FAILED(
+            factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object))) ||
         !object)
         raise(err::CannotCreateObject, "ActiveX component can't create object", "Scripting");
     return std::make_unique<WindowsFileSystemObject>(Dispatch(object));

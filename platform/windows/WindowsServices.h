@@ -6,12 +6,17 @@
 // environment values cross through the wide-character functions (UTF-8 <-> UTF-16).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/common/CodePage.h"
+#include "platform/windows/PlainProfile.h"
+#include "platform/windows/ProfileSection.h"
+
+struct IClassFactory;  // the system's, from <unknwn.h>
 
 namespace ver2 {
 
@@ -34,23 +39,50 @@ class WindowsClock : public Clock {
 // A FILETIME (100 ns units since 1601-01-01 UTC) as the panel's date-time.
 DateTime fromFileTime(uint64_t ticks);
 
-// Creates the object named by the caller through COM (CLSIDFromProgID + CoCreateInstance) and
-// reaches its members late-bound by name, so every failure is the system's own.
+// The calling thread's single-threaded COM apartment, for a program's own thread (ver2.exe, the
+// test programs): entered at construction, left at destruction when it was entered. A control
+// in a host's process never makes one: the host's thread is the host's.
+class ComApartment {
+  public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+  private:
+    bool entered_;
+};
+
+// Creates the object named by the caller through COM (CLSIDFromProgID, then its class object,
+// kept for the thread that asked) and reaches its members late-bound by name, so every failure
+// is the system's own. The caller's thread must be in an apartment already (else: error 429).
 class WindowsScripting : public Scripting {
   public:
+    WindowsScripting() = default;
+    ~WindowsScripting() override;
+    WindowsScripting(const WindowsScripting&) = delete;
+    WindowsScripting& operator=(const WindowsScripting&) = delete;
     std::unique_ptr<FileSystemObject> createObject(const std::string& progId) override;
+
+  private:
+    IClassFactory* factory_ = nullptr;
+    unsigned long factoryThread_ = 0;
+    std::string factoryProgId_;
 };
 
 // GetPrivateProfileIntW / GetPrivateProfileStringW. Only a guard of our own before the call: a
 // path that is no regular file, or one above the size cap, is not handed to the system (the
 // profile functions read the whole file at every call).
 //
-// The profile functions read the file anew at every call. Within a read block (blocks nest,
-// the outermost counts) each file is read once, at its first lookup, through a handle that
-// shares with any writer, into a private copy; every later lookup of the block hands the
-// profile functions that copy, so what one block reads comes from one version of the file. A
-// file that cannot be read at its first lookup stays unreadable for the block. The copies are
-// removed when the block ends.
+// The profile functions read the file anew at every call, so N lookups cost N reads of it.
+// Within a read block (blocks nest, the outermost counts) each file is read once, at its first
+// lookup, through a handle that shares with any writer; what one block reads comes from that
+// one version. A lookup is answered from the text itself where it is plain (PlainProfile.h),
+// else from the system's lines of its section (ProfileSection.h), else by the system's call;
+// the last two read a private copy of the block's bytes, made only when the system has to
+// answer and removed when the block ends. So the answers stay the system's in every case, and
+// the file the monitoring service writes costs one read. A file that cannot be read at its
+// first lookup stays unreadable for the block.
 class WindowsProfile : public Profile {
   public:
     explicit WindowsProfile(std::size_t sizeCap = 16u << 20) : sizeCap_(sizeCap) {}
@@ -66,15 +98,28 @@ class WindowsProfile : public Profile {
     void endReadBlock() noexcept override;
 
   private:
+    // The file as the block's first lookup read it, its plain reading, its private copy.
+    struct BlockFile {
+        bool read = false;
+        std::string bytes;
+        std::optional<PlainProfile> plain;
+        std::wstring copy;
+        bool copyTried = false;
+        std::unordered_map<std::string, ProfileSection> sections;  // the system's, by name
+    };
     bool readable(const std::wstring& path) const;
+    BlockFile& blockFile(const std::string& file);
+    const std::wstring& copyOf(BlockFile& f) const;
     // The path the profile functions are given for `file`: inside a block, the block's copy
     // (empty when the file could not be read).
-    std::wstring target(const std::string& file);
-    std::wstring copyOf(const std::string& file) const;
+    std::wstring systemPath(const std::string& file);
+    const ProfileSection* systemSection(BlockFile& f, const std::wstring& section);
+    ProfileSection::Answer lookup(const std::string& file, const std::string& section,
+                                  const std::string& key);
     void dropCopies() noexcept;
     std::size_t sizeCap_;
     int depth_ = 0;
-    std::unordered_map<std::string, std::wstring> copies_;
+    std::unordered_map<std::string, BlockFile> files_;
 };
 
 // GetFileAttributesW / SetFileAttributesW(FILE_ATTRIBUTE_NORMAL): the real archive bit, set by

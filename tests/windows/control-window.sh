@@ -129,5 +129,69 @@ if start_xvfb 1280x1024; then
   expect 'done yes'
   [ "$failed" = 0 ] && echo "control-window: one modal box, the call made meanwhile ran after it; dropped during a box, no window left"
 fi
+# A form container of its own (control/form_host.cpp): UI activation, focus and the keys through
+# OLE, then design mode and the form closed while a box is open.
+if start_xvfb 1280x1024; then
+  touch "$work/values/MBDiagValues.ini"
+  timeout 120 "$wine" "$win_build/bin/ver2_win_form_host.exe" keys "$(winpath "$base/")" \
+    2>"$work/keys.err" | tr -d '\r' >"$work/keys.host" || fail "keys: the form ended with $?"
+  timeout 120 "$wine" "$win_build/bin/ver2_win_form_host.exe" design "$(winpath "$work/nobase/")" \
+    "$(winpath "$work/design.log")" 2>"$work/design.err" | tr -d '\r' >"$work/design.host" ||
+    fail "design: the form ended with $?"
+  stop_xvfb
+  # The lines in their order: the thumb is a page of 8 of the 12 lines; activation tells frame,
+  # document window and site; Tab goes to the
+  # bar, the keys move it (12 messages: the last page starts at 5), Tab leaves for the edit
+  # field; deactivation undoes all three, and a click activates again.
+  expected_keys='inplace yes
+bar shown
+page 8 of 12
+ui-active 1
+frame-active 1
+doc-active 1
+site-focus 1
+focus control
+tab1 bar
+down 2
+next 5
+home 1
+tab2 next
+frame-active 0
+doc-active 0
+site-focus 0
+ui-active 0
+ui-active 1
+frame-active 1
+doc-active 1
+site-focus 1
+clicked control
+frame-active 0
+doc-active 0
+site-focus 0
+ui-active 0
+done yes'
+  if [ "$(cat "$work/keys.host")" != "$expected_keys" ]; then
+    fail "keys: the form saw other than expected (- expected, + seen):"
+    diff -u <(echo "$expected_keys") "$work/keys.host" >&2 || true
+  else
+    echo "control-window: own form: UI activation by verb and click, Tab to the bar and out, keys on the bar"
+  fi
+  # Design mode: the report goes to the log, no box; run mode: a box; closed during a box with
+  # a refresh held back: that box was the last one, and only its report was logged.
+  expected_design='inplace yes
+design-boxes 0
+design-logged 1
+run-boxes 1
+closed-during-box yes
+boxes-after-close 1
+logged-after-close 1
+done yes'
+  if [ "$(cat "$work/design.host")" != "$expected_design" ]; then
+    fail "design: the form saw other than expected (- expected, + seen):"
+    diff -u <(echo "$expected_design") "$work/design.host" >&2 || true
+  else
+    echo "control-window: own form: no box in design mode, a box again in run mode, nothing held back runs after the form closed"
+  fi
+fi
 [ "$failed" = 0 ] || cat "$work"/*.host >&2
 exit "$failed"

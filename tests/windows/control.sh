@@ -6,7 +6,9 @@
 #     control/registry.expected and holds nothing of them after unregistering;
 #  2. a C++ host (ver2_win_control_host.exe) calls Invoke by raw dispatch id and reads the type
 #     information;
-#  3. a VBScript host under cscript //B creates the control by ProgID and plays each
+#  3. a host program checks the control is a guest in its process (control/guest_host.cpp):
+#     a thread that used it ends, COM can unload it, the thread's apartment is left alone;
+#  4. a VBScript host under cscript //B creates the control by ProgID and plays each
 #     control/*.ver2 script (put and get lines), writing its answers to a file through
 #     Scripting.FileSystemObject; the answers must be those of the Linux program playing the
 #     same script on the same files.
@@ -79,10 +81,37 @@ fi
 "$wine" regsvr32 /s "$dll" || fail "regsvr32 could not register $dll again"
 echo "control: regsvr32 registers exactly the expected keys and removes them all"
 
+# --- 1b. both architectures -------------------------------------------------------------------
+# With VER2_CONTROL_OTHER_BUILD naming the 32-bit build (in this 64-bit prefix): the class keys
+# are per architecture, the ProgIDs one for both, so unregistering either control keeps them
+# while the other is registered, and removes them with the last one.
+if [ -n "${VER2_CONTROL_OTHER_BUILD:-}" ]; then
+  other_dll="Z:$(sed 's|/|\\|g' <<<"$(realpath "$VER2_CONTROL_OTHER_BUILD")/bin/ver2.dll")"
+  other_wine=/usr/lib/wine/wine
+  progid() { "$wine" reg query 'HKCR\Ver2.Ver2\CLSID' >/dev/null 2>&1 && echo kept || echo gone; }
+  "$other_wine" regsvr32 /s "$other_dll" || fail "regsvr32 (32-bit) could not register $other_dll"
+  "$other_wine" regsvr32 /s /u "$other_dll" || fail "regsvr32 /u (32-bit) failed"
+  [ "$(progid)" = kept ] || fail "unregistering the 32-bit control removed the ProgIDs of the 64-bit one"
+  "$other_wine" regsvr32 /s "$other_dll" || fail "regsvr32 (32-bit) could not register $other_dll"
+  "$wine" regsvr32 /s /u "$dll" || fail "regsvr32 /u failed"
+  [ "$(progid)" = kept ] || fail "unregistering the 64-bit control removed the ProgIDs of the 32-bit one"
+  "$other_wine" regsvr32 /s /u "$other_dll" || fail "regsvr32 /u (32-bit) failed"
+  [ "$(progid)" = gone ] || fail "the ProgIDs stayed after both controls were unregistered"
+  "$wine" regsvr32 /s "$dll" || fail "regsvr32 could not register $dll again"
+  echo "control: both architectures: unregistering one keeps the ProgIDs for the other, the last removes them"
+fi
+
 # --- 2. the C++ host ------------------------------------------------------------------------
 "$wine" "$win_build/bin/ver2_win_control_host.exe" --gtest_brief=1 || fail "the C++ host failed"
 
-# --- 3. the VBScript host against the Linux program -----------------------------------------
+# --- 3. a guest in the host's process ---------------------------------------------------------
+base_win="Z:$(sed 's|/|\\|g' <<<"$root/examples/install/")"
+for guest in thread-exit unload apartment; do
+  timeout 60 "$wine" "$win_build/bin/ver2_win_guest_host.exe" "$guest" "$base_win" | tr -d '\r' ||
+    fail "the guest host's case $guest failed"
+done
+
+# --- 4. the VBScript host against the Linux program -----------------------------------------
 # The files both play on: the sample installation and a values file written just now, on the
 # prefix's drive C, which the Linux program reaches through VER2_DRIVE_C.
 case_dir=$drive_c/ver2-control

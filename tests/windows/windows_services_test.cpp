@@ -26,6 +26,7 @@ using namespace std::string_literals;
 // it has to go through the wide-character functions.
 class WinDir : public ::testing::Test {
   protected:
+    ComApartment apartment_;  // for the scripting object
     void SetUp() override {
         std::random_device rd;
         dir_ = fs::temp_directory_path() /
@@ -165,7 +166,10 @@ TEST_F(WindowsScriptingTest, FailuresAreTheObjectsOwn) {
               err::CannotCreateObject);
     auto fso = scripting.createObject("scripting.filesystemobject");
     EXPECT_EQ(failureOf([&] { fso->getFile(path("gone.ini")); }), err::FileNotFound);
-    EXPECT_EQ(failureOf([&] { fso->getFile(path("")); }), err::FileNotFound);
+    // A directory: "File not found" on Windows; Wine's object fails with a general error (it
+    // takes the thread's last error, which the call clears first, so no earlier one shows).
+    EXPECT_EQ(failureOf([&] { fso->getFile(path("")); }),
+              underWine() ? err::PathFileAccess : err::FileNotFound);
     EXPECT_EQ(failureOf([&] { fso->getFile(path("gone\\MBDiagValues.ini")); }), err::PathNotFound);
 }
 
@@ -283,6 +287,56 @@ TEST_F(WindowsReadBlockTest, ABlockAnswersFromOneVersionOfEachFile) {
     EXPECT_EQ(profile.getInt("S", "A", -1, later), 3);
     profile.endReadBlock();  // an unmatched end does nothing
     EXPECT_EQ(profile.getInt("S", "C", -1, p), 2);
+}
+
+// Inside a block the answers come from one read of the file (its own text where it is plain,
+// else the system's lines of the section); outside, every call is the system's. For each text
+// below, plain or not, every lookup must answer the same in both.
+TEST_F(WindowsReadBlockTest, EveryAnswerInsideABlockIsTheProfileFunctionsOwn) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[S]\r\nA=16\r\nText=wide\r\n")) utf16 += c, utf16 += '\0';
+    const std::string texts[] = {
+        "[S]\r\nA=1\r\nText=Meldung \xE4\xF6\xFC\r\nZahl=42\r\n",          // plain, Windows-1252
+        "[S]\nA=1\nText=only line feeds\n[T]\nA=2",                        // no final line end
+        "[S]\r\nA=1\r\na=2\r\nTEXT=first\r\nText=second\r\n",              // the first entry wins
+        "[S]\r\nA = 1\r\n  Text=  blanks around  \r\nZahl=\t7\t\r\n",      // blanks to trim
+        "[S]\r\nText=\"quoted \"\r\nA='1'\r\nZahl=\"\"\r\n",               // quotes to strip
+        "[S]\r\nA\r\nA=1\r\nText\r\n",                                     // entries without '='
+        "[S]\r\nA=\r\nText=\r\nZahl=0x1F\r\n",                             // empty, hex
+        "[S]\r\nA=-7\r\nZahl=007\r\nText=123456789012\r\n",                // sign, zeros, long
+        "[S]\r\nA=1\r\n[s]\r\nA=2\r\nZahl=3\r\n",                          // the section twice
+        "A=0\r\n[S]\r\nA=1\r\n",                                           // before any section
+        "[S]\r\n;A=9\r\nA=1\r\n; Text=comment\r\n",                        // comments
+        "[S]\rA=1\rText=cr only\r",                                        // old line ends
+        std::string("[S]\r\nA=1\0 2\r\nText=x\0y\r\n", 26),                // NUL bytes
+        "[S]\r\nText=no-break\xA0\r\nA=1\x1A\r\n",                         // blanks beyond ASCII
+        "\xEF\xBB\xBF[S]\r\nA=1\r\nTe\xE2\x84\xAAt=kelvin\r\nText=x\r\n",  // UTF-8, a Kelvin sign
+        utf16,
+        "[ S ]\r\nA=1\r\n[S]x\r\nText=after\r\n",  // odd section headers
+        "",
+    };
+    const char* sections[] = {"S", "s", "T", "Fehlt"};
+    const char* keys[] = {"A", "a", "Text", "Zahl", "Fehlt"};
+    WindowsProfile profile;
+    int n = 0;
+    for (const std::string& text : texts) {
+        const std::string p = write("case" + std::to_string(n++) + ".ini", text);
+        for (const char* section : sections) {
+            for (const char* key : keys) {
+                const std::string direct255 = profile.getString(section, key, "", 255, p);
+                const std::string direct5 = profile.getString(section, key, "dflt", 5, p);
+                const int32_t directInt = profile.getInt(section, key, -1, p);
+                profile.beginReadBlock();
+                EXPECT_EQ(profile.getString(section, key, "", 255, p), direct255)
+                    << "case " << n - 1 << " [" << section << "] " << key;
+                EXPECT_EQ(profile.getString(section, key, "dflt", 5, p), direct5)
+                    << "case " << n - 1 << " [" << section << "] " << key;
+                EXPECT_EQ(profile.getInt(section, key, -1, p), directInt)
+                    << "case " << n - 1 << " [" << section << "] " << key;
+                profile.endReadBlock();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -21,13 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/windows/control/HostCalls.h"
+
 namespace {
+
+using namespace ver2::test;
 
 using AxWinInit = BOOL(WINAPI*)();
 using AxGetControl = HRESULT(WINAPI*)(HWND, IUnknown**);
-
-constexpr DISPID kDatenLesen = 0x68030000, kBildShow = 0x68030001, kBildInit = 0x68030002,
-                 kVerzeichnis = 0x68030003, kTemp = 0x68030004;
 
 template <class F>
 F procOf(HMODULE m, const char* name) {
@@ -47,47 +48,6 @@ std::string narrow(const std::wstring& w) {
 void say(const std::string& key, const std::string& value) {
     std::printf("%s %s\n", key.c_str(), value.c_str());
     std::fflush(stdout);
-}
-
-HRESULT put(IDispatch* d, DISPID id, VARIANT v) {
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS p{&v, &named, 1, 1};
-    return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
-}
-
-HRESULT putBool(IDispatch* d, DISPID id, bool b) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return put(d, id, v);
-}
-
-HRESULT putShort(IDispatch* d, DISPID id, short n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = n;
-    return put(d, id, v);
-}
-
-HRESULT putText(IDispatch* d, DISPID id, const std::wstring& s) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(s.c_str());
-    const HRESULT hr = put(d, id, v);
-    VariantClear(&v);
-    return hr;
-}
-
-short getShort(IDispatch* d, DISPID id) {
-    DISPPARAMS p{nullptr, nullptr, 0, 0};
-    VARIANT r;
-    VariantInit(&r);
-    if (FAILED(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &p, &r, nullptr, nullptr)))
-        return -999;
-    return r.iVal;
 }
 
 void pump(int rounds = 20) {

@@ -184,6 +184,14 @@ TEST_F(ControlHost, CallsOutsideTheInterfaceGetTheStandardAutomationErrors) {
     EXPECT_EQ(
         control->Invoke(kTemp, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &p1, &r.v, nullptr, nullptr),
         DISP_E_UNKNOWNINTERFACE);
+    // A broken caller: one argument announced, none given.
+    for (const DISPID id : {kTemp, kDatenLesen, kVerzeichnis}) {
+        DISPPARAMS none{nullptr, &named, 1, 1};
+        EXPECT_EQ(control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &none, nullptr, nullptr,
+                                  nullptr),
+                  E_INVALIDARG)
+            << std::hex << id;
+    }
     EXPECT_EQ(getShort(kTemp), 0);  // nothing of that reached the control
 }
 
@@ -463,7 +471,7 @@ TEST_F(ControlHost, AControlKeepsWorkingWhenTheClassIsUnregisteredUnderIt) {
     EXPECT_EQ(CLSIDFromProgID(L"Ver2.Ver2", &clsid), S_OK);
 }
 
-TEST_F(ControlHost, TheControlInterfacesOfAFormContainerAreThereAndSaveNothing) {
+TEST_F(ControlHost, TheControlInterfacesOfAFormContainerAreThere) {
     const std::pair<const char*, IID> interfaces[] = {
         {"IOleObject", IID_IOleObject},
         {"IOleInPlaceObject", IID_IOleInPlaceObject},
@@ -487,17 +495,16 @@ TEST_F(ControlHost, TheControlInterfacesOfAFormContainerAreThereAndSaveNothing) 
     EXPECT_TRUE(IsEqualCLSID(clsid, kClsid));
     EXPECT_EQ(persist->InitNew(), S_OK);
     EXPECT_EQ(persist->IsDirty(), S_FALSE);
-    IStream* stream = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-    EXPECT_EQ(persist->Save(stream, TRUE), S_OK);
-    STATSTG st{};
-    stream->Stat(&st, STATFLAG_NONAME);
-    EXPECT_EQ(st.cbSize.QuadPart, 0u);  // the panel keeps nothing with the form
-    EXPECT_EQ(persist->Load(stream), S_OK);
-    stream->Release();
 
     Ref<IOleObject> ole;
     ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.out()), S_OK);
+    // Verbs: a standard one the control lacks is not implemented; one of the container's own
+    // (positive) is the primary verb (which needs a site here).
+    const HRESULT primary = ole->DoVerb(OLEIVERB_PRIMARY, nullptr, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(ole->DoVerb(7, nullptr, nullptr, 0, nullptr, nullptr), primary);
+    EXPECT_NE(primary, OLEOBJ_S_INVALIDVERB);
+    EXPECT_EQ(ole->DoVerb(-99, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_OPEN, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
     DWORD misc = 0;
     EXPECT_EQ(ole->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
     EXPECT_TRUE(misc & OLEMISC_SETCLIENTSITEFIRST);
@@ -521,6 +528,17 @@ TEST_F(ControlHost, TheControlInterfacesOfAFormContainerAreThereAndSaveNothing) 
     EXPECT_NE(cookie, 0u);
     EXPECT_EQ(point->Unadvise(cookie), S_OK);
     EXPECT_EQ(point->Unadvise(cookie), CONNECT_E_NOCONNECTION);
+    // A sink that takes neither the event interface nor IDispatch cannot be called.
+    struct Mute : IUnknown {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+            *out = riid == IID_IUnknown ? this : nullptr;
+            return *out ? S_OK : E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    } mute;
+    EXPECT_EQ(point->Advise(&mute, &cookie), CONNECT_E_CANNOTCONNECT);
+    EXPECT_EQ(cookie, 0u);
     Ref<IConnectionPoint> other;
     EXPECT_EQ(
         cpc->FindConnectionPoint(IID_IDispatch, reinterpret_cast<IConnectionPoint**>(other.out())),
@@ -533,6 +551,107 @@ TEST_F(ControlHost, TheControlInterfacesOfAFormContainerAreThereAndSaveNothing) 
     EXPECT_EQ(points->Next(2, got, &fetched), S_FALSE);
     ASSERT_EQ(fetched, 1u);
     got[0]->Release();
+}
+
+// A property bag as a page's <param> list or a form file holds it: names to values.
+class Bag : public IPropertyBag {
+  public:
+    ~Bag() {
+        for (auto& [name, v] : values) VariantClear(&v);
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        *out = riid == IID_IUnknown || riid == IID_IPropertyBag ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
+        const auto it = values.find(name);
+        if (it == values.end()) return E_INVALIDARG;
+        return VariantCopy(v, &it->second);
+    }
+    HRESULT STDMETHODCALLTYPE Write(LPCOLESTR name, VARIANT* v) override {
+        VARIANT& slot = values[name];
+        VariantClear(&slot);
+        return VariantCopy(&slot, v);
+    }
+    void text(const wchar_t* name, const wchar_t* value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(value);
+        Write(name, &v);
+        VariantClear(&v);
+    }
+    std::map<std::wstring, VARIANT> values;
+};
+
+// The four properties a designer sets go with the form and come back in a new control, through
+// a stream and through a property bag; DatenLesen does not, and a property that still has a
+// new control's value is not applied (no initialisation runs for a form saved without one).
+TEST_F(ControlHost, TheDesignersPropertiesAreSavedWithTheFormAndLoadedBack) {
+    BSTR dir = SysAllocString(L"C:\\Prüfstand\\");
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = dir;
+    Ref<IPersistStreamInit> persist;
+    ASSERT_EQ(control->QueryInterface(IID_IPersistStreamInit, persist.out()), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    EXPECT_EQ(put(kVerzeichnis, text), S_OK);
+    SysFreeString(dir);
+    EXPECT_EQ(put(kTemp, i2(3)), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_OK);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ULARGE_INTEGER max{};
+    EXPECT_EQ(persist->GetSizeMax(&max), S_OK);
+    EXPECT_EQ(persist->Save(stream, TRUE), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    STATSTG st{};
+    stream->Stat(&st, STATFLAG_NONAME);
+    EXPECT_EQ(st.cbSize.QuadPart, max.QuadPart);
+    Bag bag;
+    Ref<IPersistPropertyBag> bagged;
+    ASSERT_EQ(control->QueryInterface(IID_IPersistPropertyBag, bagged.out()), S_OK);
+    EXPECT_EQ(bagged->Save(&bag, TRUE, TRUE), S_OK);
+    EXPECT_EQ(bag.values.size(), 4u);  // Verzeichnis, BildInit, BildShow, Temp
+
+    // A new control from the stream.
+    control.reset();
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"Ver2.Ver2", &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control.out()),
+              S_OK);
+    persist.reset();
+    ASSERT_EQ(control->QueryInterface(IID_IPersistStreamInit, persist.out()), S_OK);
+    const LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(persist->Load(stream), S_OK);
+    stream->Release();
+    EXPECT_EQ(getText(kVerzeichnis), L"C:\\Prüfstand\\");
+    EXPECT_EQ(getShort(kTemp), 3);
+    EXPECT_FALSE(getBool(kBildInit));
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    EXPECT_EQ(persist->InitNew(), E_UNEXPECTED);  // loaded already
+
+    // A new control from a page's <param> texts: converted as a put converts; one that does
+    // not convert is left alone.
+    control.reset();
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control.out()),
+              S_OK);
+    bagged.reset();
+    ASSERT_EQ(control->QueryInterface(IID_IPersistPropertyBag, bagged.out()), S_OK);
+    Bag page;
+    page.text(L"Verzeichnis", L"C:\\Linie 2\\");
+    page.text(L"Temp", L"7");
+    page.text(L"BildShow", L"kein Wahrheitswert");
+    EXPECT_EQ(bagged->Load(&page, nullptr), S_OK);
+    EXPECT_EQ(getText(kVerzeichnis), L"C:\\Linie 2\\");
+    EXPECT_EQ(getShort(kTemp), 7);
+    EXPECT_FALSE(getBool(kBildShow));
+    EXPECT_EQ(bagged->InitNew(), E_UNEXPECTED);
+    EXPECT_EQ(bagged->Load(&page, nullptr), E_UNEXPECTED);
 }
 
 // Without a container the control has no window; the refresh still reads the values file and
@@ -585,6 +704,58 @@ TEST_F(ControlHost, WithoutAContainerTheRefreshReadsTheValuesFileAndTheElementsH
     // 4470 + 787.
     EXPECT_EQ(GetPixel(dc, 91, 91), RGB(255, 255, 0));
     EXPECT_EQ(GetPixel(dc, 341, 526), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+// Without a window the scroll bar is drawn as the system's is: arrows, track and a thumb with the
+// page's share (8 of 12 lines) at the position, here the first: the track's colour starts where
+// a thumb of 8/12 of the track ends. (The design places the bar at 13275, 6870 twips, 810 x
+// 4575: at 10 twips a pixel x 1327-1408, y 687-1144; arrows 81 pixels high.)
+TEST_F(ControlHost, WithoutAWindowTheScrollBarIsDrawnWithAThumbOfThePagesShare) {
+    wchar_t tmp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, tmp), 0u);
+    const std::wstring dir =
+        std::wstring(tmp) + L"ver2-windowless-bar-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring file = dir + L"\\MBDiagValues.ini";
+    std::string text = "[MB_DIAG_CURRENT]\r\nNO_OF_MESSAGES=12\r\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "MESSAGE_" + std::to_string(i) + "=1Meldung " + std::to_string(i) + "\r\n";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"Temp", dir.c_str()));
+    EXPECT_EQ(put(kTemp, i2(1)), S_OK);
+    EXPECT_EQ(put(kBildInit, boolean(true)), S_OK);
+    EXPECT_EQ(put(kDatenLesen, boolean(true)), S_OK);
+
+    Ref<IViewObject2> view;
+    ASSERT_EQ(control->QueryInterface(IID_IViewObject2, view.out()), S_OK);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 1920, 1148);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const RECTL bounds{0, 0, 1920, 1148};
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr,
+                         nullptr, 0),
+              S_OK);
+    // The thumb's face in its middle, the track below it; where the track's colour starts.
+    const int thumbTop = 687 + 81, thumbEnd = 687 + 81 + (1144 - 687 - 2 * 81) * 8 / 12;
+    const COLORREF face = GetPixel(dc, 1367, (thumbTop + thumbEnd) / 2);
+    const COLORREF track = GetPixel(dc, 1367, thumbEnd + 40);
+    EXPECT_NE(face, track) << "no thumb drawn";
+    int trackStarts = 0;
+    for (int y = thumbTop + 10; y < 1144 - 81 && !trackStarts; ++y)
+        if (GetPixel(dc, 1367, y) == track) trackStarts = y;
+    EXPECT_NEAR(trackStarts, thumbEnd, 8) << "the thumb is not 8 of 12 lines long";
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);
