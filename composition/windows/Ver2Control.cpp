@@ -14,7 +14,7 @@ Ver2Control::Ver2Control()
     lockModule();
     toolkit_.setHost([this] { extentChanged(); },
                      [this](std::function<void()> call) {
-                         queue_.submit({HostCallQueue::Kind::Refresh, 9, std::move(call)});
+                         queue_.submit({CallKind::Refresh, 9, std::move(call)});
                      });
     // A click into the control makes it the UI-active one, which takes the keys.
     toolkit_.setActivated([this] {

@@ -1,18 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
 // IDispatch: the five properties, each set through the host-call queue.
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "composition/windows/ComPtr.h"
 #include "composition/windows/Ver2Control.h"
 
 namespace ver2 {
 
+namespace {
+
+// The automation type of a property's values, from the property table.
+VARTYPE automationType(PropertyType type) {
+    switch (type) {
+        case PropertyType::Boolean:
+            return VT_BOOL;
+        case PropertyType::Text:
+            return VT_BSTR;
+        case PropertyType::Integer16:
+            return VT_I2;
+    }
+    return VT_EMPTY;
+}
+
+}  // namespace
+
 HRESULT Ver2Control::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO*, UINT* argErr) {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     if (!params) return E_INVALIDARG;
-    if (id < Ver2::kDatenLesen || id > Ver2::kTemp) return DISP_E_MEMBERNOTFOUND;
+    const PropertyInfo* property = propertyWithId(id);
+    if (!property) return DISP_E_MEMBERNOTFOUND;
     // The host may release the control during a call (inside an open box): it lives on
     // until the call has returned.
     ComPtr<IDispatch> self(this, true);
@@ -25,7 +45,7 @@ HRESULT Ver2Control::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS
         return put(id, params->rgvarg[0], argErr);
     }
     if (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) {
-        if (id == Ver2::kDatenLesen) return DISP_E_MEMBERNOTFOUND;  // set only
+        if (!property->readable) return DISP_E_MEMBERNOTFOUND;  // set only
         if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
         if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
         return get(id, result);
@@ -34,70 +54,55 @@ HRESULT Ver2Control::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS
 }
 
 // The argument is converted as automation does it (VariantChangeType, by-reference values
-// followed); a value that does not convert is the caller's error and the panel never sees it.
+// followed) to the property's type; a value that does not convert is the caller's error and
+// the panel never sees it. The set goes through the queue as the property table says.
 HRESULT Ver2Control::put(DISPID id, const VARIANT& value, UINT* argErr) {
-    const VARTYPE type = id == Ver2::kVerzeichnis ? VT_BSTR : id == Ver2::kTemp ? VT_I2 : VT_BOOL;
+    const PropertyInfo* property = propertyWithId(id);
+    if (!property) return DISP_E_MEMBERNOTFOUND;
     VARIANT v;
     VariantInit(&v);
-    const HRESULT hr = VariantChangeType(&v, const_cast<VARIANT*>(&value), 0, type);
+    const HRESULT hr =
+        VariantChangeType(&v, const_cast<VARIANT*>(&value), 0, automationType(property->type));
     if (FAILED(hr)) {
         if (argErr) *argErr = 0;
         return hr;
     }
-    HostCallQueue::Call call{HostCallQueue::Kind::SetValue, id, {}};
-    Ver2* panel = panel_.get();
-    switch (id) {
-        case Ver2::kDatenLesen:
-            call.kind = HostCallQueue::Kind::Refresh;
-            call.run = [panel, b = v.boolVal != VARIANT_FALSE] { panel->setDatenLesen(b); };
+    Variant argument;
+    switch (property->type) {
+        case PropertyType::Boolean:
+            argument = v.boolVal != VARIANT_FALSE;
             break;
-        case Ver2::kBildShow:
-            call.kind = HostCallQueue::Kind::Initialise;
-            call.run = [panel, b = v.boolVal != VARIANT_FALSE] { panel->setBildShow(b); };
+        case PropertyType::Text:
+            argument = narrow({v.bstrVal, SysStringLen(v.bstrVal)});
             break;
-        case Ver2::kBildInit:
-            call.kind = HostCallQueue::Kind::Initialise;
-            call.run = [panel, b = v.boolVal != VARIANT_FALSE] { panel->setBildInit(b); };
-            break;
-        case Ver2::kVerzeichnis:
-            call.run = [panel, s = narrow({v.bstrVal, SysStringLen(v.bstrVal)})] {
-                panel->setVerzeichnis(s);
-            };
-            break;
-        default:
-            call.run = [panel, i = v.iVal] { panel->setTemp(i); };
+        case PropertyType::Integer16:
+            argument = static_cast<int16_t>(v.iVal);
             break;
     }
     VariantClear(&v);
-    dirty_ = dirty_ || id != Ver2::kDatenLesen;
-    queue_.submit(std::move(call));
+    dirty_ = dirty_ || property->readable;  // what a host reads back is what a form saves
+    Ver2* panel = panel_.get();
+    queue_.submit(HostCallQueue::setOf(
+        *property, [panel, id, argument] { panel->invoke(id, Access::Put, argument); }));
     return S_OK;
 }
 
 // Getters only copy fields: served at once, also while a box is open.
 HRESULT Ver2Control::get(DISPID id, VARIANT* result) {
+    const Variant value = panel_->invoke(id, Access::Get);
     VARIANT v;
     VariantInit(&v);
-    switch (id) {
-        case Ver2::kBildShow:
-            v.vt = VT_BOOL;
-            v.boolVal = panel_->BildShow() ? VARIANT_TRUE : VARIANT_FALSE;
-            break;
-        case Ver2::kBildInit:
-            v.vt = VT_BOOL;
-            v.boolVal = panel_->BildInit() ? VARIANT_TRUE : VARIANT_FALSE;
-            break;
-        case Ver2::kVerzeichnis: {
-            const std::wstring w = widen(panel_->Verzeichnis());
-            v.vt = VT_BSTR;
-            v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-            if (!v.bstrVal) return E_OUTOFMEMORY;
-            break;
-        }
-        default:
-            v.vt = VT_I2;
-            v.iVal = panel_->Temp();
-            break;
+    if (const bool* b = std::get_if<bool>(&value)) {
+        v.vt = VT_BOOL;
+        v.boolVal = *b ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (const std::string* s = std::get_if<std::string>(&value)) {
+        const std::wstring w = widen(*s);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+        if (!v.bstrVal) return E_OUTOFMEMORY;
+    } else {
+        v.vt = VT_I2;
+        v.iVal = std::get<int16_t>(value);
     }
     if (result)
         *result = v;
