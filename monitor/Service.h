@@ -13,7 +13,7 @@
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
 #include "monitor/Metrics.h"
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 #include "monitor/sources/Source.h"
 
 namespace ver2::monitor {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The values file on disk: its text, its code page, where it lives and how it is replaced.
+// The values-file writer: the file's text, its code page, where it lives and how it is replaced
+// (the file's vocabulary, shared with the panel, is platform/ValuesFile.h).
 #include <filesystem>
 #include <optional>
 #include <string>

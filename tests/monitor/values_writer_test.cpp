@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {

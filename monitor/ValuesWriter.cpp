@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
