@@ -14,24 +14,16 @@
 #include <map>
 #include <sstream>
 
+#include "platform/common/Ascii.h"
 #include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
 }
 
 // The length of the valid UTF-8 character at s[i], or 0.
@@ -100,7 +92,7 @@ Setter number(std::optional<double>& out) {
         if (v.empty()) return kEmpty;
         // "off" is kept as NaN, so that a sensor's own "off" also overrides the chip's limit;
         // no comparison with NaN holds, so the check never fires.
-        if (lower(v) == "off") return out = std::nan(""), "";
+        if (ascii::lowered(v) == "off") return out = std::nan(""), "";
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str() || *end != '\0' || !std::isfinite(d))
@@ -144,7 +136,7 @@ Setter list(std::vector<std::string>& out) {
         out.clear();
         std::stringstream ss(v);
         for (std::string item; std::getline(ss, item, ',');)
-            if (!trim(item).empty()) out.push_back(lower(trim(item)));
+            if (!trim(item).empty()) out.push_back(ascii::lowered(trim(item)));
         return std::string();
     };
 }
@@ -152,7 +144,7 @@ Setter list(std::vector<std::string>& out) {
 Setter flag(bool& out) {
     return [&out](const std::string& v) -> std::string {
         if (v.empty()) return kEmpty;
-        const std::string l = lower(v);
+        const std::string l = ascii::lowered(v);
         if (l == "yes" || l == "true" || l == "1" || l == "on") return out = true, "";
         if (l == "no" || l == "false" || l == "0" || l == "off") return out = false, "";
         return "'" + echoed(v) + "' is not yes or no";
@@ -218,8 +210,10 @@ std::string withoutComment(const std::string& value) {
 // How closely a rule's chip names a chip: by name with device, by name, or as "*"; 0 when
 // it does not name it.
 int specificity(const SensorRule& r, const std::string& chipName, const std::string& chipId) {
-    if (r.chip != "*" && !equalsNoCase(r.chip, chipId) && !equalsNoCase(r.chip, chipName)) return 0;
-    return equalsNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
+    if (r.chip != "*" && !ascii::equalNoCase(r.chip, chipId) &&
+        !ascii::equalNoCase(r.chip, chipName))
+        return 0;
+    return ascii::equalNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
 }
 
 // Whether the chip pattern `general` also covers the chip (or pattern) `specific`.
@@ -256,8 +250,8 @@ const SensorRule* Config::ruleFor(const std::string& chipName, const std::string
     int bestScore = 0;
     for (const SensorRule& r : sensors) {
         const int score = specificity(r, chipName, chipId);
-        const bool name =
-            equalsNoCase(r.sensor, sensor) || (!label.empty() && equalsNoCase(r.sensor, label));
+        const bool name = ascii::equalNoCase(r.sensor, sensor) ||
+                          (!label.empty() && ascii::equalNoCase(r.sensor, label));
         if (score > bestScore && name) best = &r, bestScore = score;
     }
     return best;
@@ -278,7 +272,8 @@ Limits mergedLimits(const SensorRule* rule, const Limits& chip, const Limits& de
 
 bool Config::ignored(const std::string& sensor, const std::string& label) const {
     for (const std::string& i : ignore)
-        if (i == lower(sensor) || (!label.empty() && i == lower(label))) return true;
+        if (i == ascii::lowered(sensor) || (!label.empty() && i == ascii::lowered(label)))
+            return true;
     return false;
 }
 
@@ -318,7 +313,7 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
                 sectionKnown = false, section = "?";
                 continue;
             }
-            section = lower(trim(line.substr(1, line.size() - 2)));
+            section = ascii::lowered(trim(line.substr(1, line.size() - 2)));
             const auto first = sectionLines.find(section);
             if (first != sectionLines.end())
                 fail("[" + echoed(section) + "] again (first at line " +
@@ -386,7 +381,7 @@ Config parseConfig(const std::string& textIn, const std::string& file) {
             fail("expected KEY = VALUE in [" + echoed(section) + "]; ignored");
             continue;
         }
-        const std::string key = lower(trim(line.substr(0, eq)));
+        const std::string key = ascii::lowered(trim(line.substr(0, eq)));
         const std::string value = withoutComment(line.substr(eq + 1));
         auto keys = keysOf(section, c, rule);
         const auto it = keys.find(key);

@@ -18,6 +18,7 @@
 
 #include "monitor/sources/Attribute.h"
 #include "monitor/sources/BoundedReads.h"
+#include "platform/common/Ascii.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +26,8 @@ namespace ver2::monitor {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
-}
-
 bool containsAny(const std::string& text, const std::vector<std::string>& words) {
-    const std::string l = lower(text);
+    const std::string l = ascii::lowered(text);
     return std::any_of(words.begin(), words.end(),
                        [&](const std::string& w) { return l.find(w) != std::string::npos; });
 }
@@ -248,7 +240,8 @@ struct ChipSource::Chips {
         int bestScore = 0;
         for (const Rule& r : rules)
             if (r.chips.count(chip) &&
-                (equalsNoCase(r.rule.sensor, sensor) || equalsNoCase(r.rule.sensor, label)) &&
+                (ascii::equalNoCase(r.rule.sensor, sensor) ||
+                 ascii::equalNoCase(r.rule.sensor, label)) &&
                 chipSpecificity(r.rule.chip) > bestScore)
                 best = &r.rule, bestScore = chipSpecificity(r.rule.chip);
         return best;
