@@ -44,7 +44,7 @@ SupplyFiles readSupply(const fs::path& dir) {
 
 }  // namespace
 
-void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
+void PowerSupplySource::collect(Snapshot& out, Clock::time_point now) {
     std::set<std::string> present;
     std::error_code ec;
     std::vector<std::string> entries;
@@ -56,7 +56,9 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
     std::vector<BoundedReads<SupplyFiles>::Job> jobs;
     for (const std::string& e : entries)
         jobs.push_back({e, [dir = fs::path(e)] { return std::optional(readSupply(dir)); }});
-    const auto results = reads_.run(std::move(jobs));
+    // Within the pass's deadline, which the chips share.
+    const auto results =
+        reads_.run(std::move(jobs), passDeadline(now, reads_.limit(), 4 * kSensorHandOff));
     found_.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) supply(entries[i], results[i], out, present);
     found_.assign(present.begin(), present.end());

@@ -18,16 +18,6 @@
 namespace ver2::monitor::test {
 namespace {
 
-std::optional<int> status(const ValuesContent& c, Item i) {
-    return c.status[int(i)];
-}
-
-std::string texts(const ValuesContent& v) {
-    std::string s;
-    for (const Message& m : v.messages) s += std::to_string(m.symbol) + m.text + "\n";
-    return s;
-}
-
 // One chip, one pass: the item it feeds, the status expected and the single message (or none).
 struct ChipCase {
     const char* name;
@@ -147,6 +137,13 @@ const ChipCase kChipCases[] = {
      kFailure,
      "Voltage +12V: 11.11 V, minimum 11.40 V",
      "chip \"nct6798-*\"\n  label in1 \"+12V\"\n  compute in1 @*11, @/11\n"},
+    {"AComputeLineThatIsNoStraightLineIsEvaluatedByLibsensors",
+     "nct6798",
+     {{"in1_input", "3000"}, {"in1_min", "4000"}},
+     Item::Voltage,
+     kFailure,
+     "Voltage 1: 9.00 V, minimum 16.00 V",
+     "chip \"nct6798-*\"\n  compute in1 @*@, @\n"},
     {"IgnoreLineOfTheSensorsConfigurationLeavesTheInputOut",
      "nct6798",
      {{"in2_input", "0"}, {"in2_min", "500"}, {"in2_max", "900"}},
