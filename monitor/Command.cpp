@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -23,6 +24,17 @@ constexpr const char* kDefaultConfig = VER2_DEFAULT_CONFIG;
 int usage(const std::string& what) {
     std::cerr << "ver2-monitor: " << what << " (see --help)\n";
     return 2;
+}
+
+// A problem of the file as a reload says it: what a start does about it (a default, the
+// built-in defaults, a later value) does not happen, as the whole configuration in use is kept.
+std::string atReload(std::string problem) {
+    for (const char* consequence : {"; keeping the default", "; using the built-in defaults",
+                                    "; this later value is used", "; ignored"})
+        if (const auto at = problem.rfind(consequence);
+            at != std::string::npos && at + std::strlen(consequence) == problem.size())
+            problem.erase(at);
+    return problem;
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ int monitorCommand(int argc, char** argv) {
         return usage("--codepage: unknown code page '" + echoed(codepage) + "'");
     // The file named, else the default one when it exists, else the built-in defaults; the
     // command line's options win over the file, also after a reload.
-    const auto readConfig = [&]() {
+    const auto readConfig = [&](bool reload) {
         Config c;
         const std::string path =
             explicitConfig ? configPath
@@ -88,13 +100,14 @@ int monitorCommand(int argc, char** argv) {
             c.errors.push_back("--interval " + std::to_string(interval) +
                                " is longer than refresh (" + std::to_string(c.refresh) +
                                " s): the file would look stale between passes");
-        for (const std::string& e : c.errors) std::cerr << "ver2-monitor: " << e << "\n";
+        for (const std::string& e : c.errors)
+            std::cerr << "ver2-monitor: " << (reload ? atReload(e) : e) << "\n";
         if (!codepage.empty()) c.codepage = codepage;
         if (!smartDir.empty()) c.smartDir = smartDir;
         if (!sensorsConfig.empty()) c.sensorsConfig = sensorsConfig;
         return std::make_pair(c, path);
     };
-    Config config = readConfig().first;
+    Config config = readConfig(false).first;
     if (interval && config.interval > config.refresh)
         return 2;  // said above; a start with it would look stale
 
@@ -117,7 +130,7 @@ int monitorCommand(int argc, char** argv) {
     try {
         Service service(options, config, std::cout, std::cerr);
         const auto reload = [&]() {
-            auto [next, path] = readConfig();
+            auto [next, path] = readConfig(true);
             const std::string from = path.empty() ? "the built-in defaults" : path;
             if (!next.errors.empty()) {
                 std::cerr << "ver2-monitor: reload: " << from
@@ -155,7 +168,7 @@ int monitorCommand(int argc, char** argv) {
                       << (options.simulate.empty() ? "" : " (simulated: " + options.simulate + ")")
                       << std::endl;
         const int rc = service.run(once, wait);
-        if (once && options.print && options.simulate.empty())
+        if (once && options.print && options.simulate.empty() && !service.sourcesListed())
             for (const std::string& line : service.sources())
                 std::cerr << "ver2-monitor: " << line << "\n";
         return rc;

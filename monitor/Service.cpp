@@ -37,6 +37,13 @@ std::filesystem::path Service::textfileDir() const {
 void Service::openMetrics() {
     if (options_.print || textfileDir() == metricsDir_) return;
     metricsDir_ = textfileDir();
+    if (metrics_ && metricsWritten_) {
+        // Moved by a reload: the old file would be exported on as if this service were there
+        // until the stale alert fires.
+        std::error_code ec;
+        std::filesystem::remove(metrics_->file(), ec);
+    }
+    metricsWritten_ = false;
     metrics_.reset();
     if (!metricsDir_.empty()) metrics_ = std::make_unique<TextfileWriter>(metricsDir_, err_);
 }
@@ -94,7 +101,8 @@ bool Service::pass(Clock::time_point now) {
     for (auto& source : sources_)
         if (!source->outside()) source->collect(machine, now);
     reportErrors();
-    bool wrote = write(now, joined(machine, outside_), false);
+    // Printed, the pass shows one file: the final one.
+    bool wrote = !options_.print && write(now, joined(machine, outside_), false);
     outside_ = {};
     for (auto& source : sources_)
         if (source->outside()) source->collect(outside_, now);
@@ -108,6 +116,7 @@ bool Service::pass(Clock::time_point now) {
         if (!noSourceSaid_) {
             err_ << "ver2-monitor: " << kNoSource << "; the items stay grey" << std::endl;
             for (const std::string& line : sources()) err_ << "ver2-monitor:   " << line << "\n";
+            listed_ = true;
         }
     }
     noSourceSaid_ = none;
@@ -189,8 +198,9 @@ void Service::exportMetrics(const ValuesContent& content, bool backdate) {
     // The stale demonstration makes the monitor look silent to Prometheus too: 25 minutes old.
     if (backdate) now.tv_sec -= 25 * 60, now.tv_nsec = 0;
     const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-    metrics_->write(renderMetrics(content, seconds),
-                    backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
+    if (metrics_->write(renderMetrics(content, seconds),
+                        backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt))
+        metricsWritten_ = true;
 }
 
 std::vector<std::string> Service::sources() const {

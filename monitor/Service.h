@@ -55,6 +55,8 @@ class Service {
     const std::string& scenario() const { return scenario_; }
     // One line per kind of source: what the last pass found, or that it found none.
     std::vector<std::string> sources() const;
+    // Whether a pass has listed the sources on stderr already (when it found none).
+    bool sourcesListed() const { return listed_; }
 
   private:
     Snapshot collect(Clock::time_point now);  // of a simulated machine
@@ -81,7 +83,8 @@ class Service {
     std::filesystem::path metricsDir_;
     std::optional<Clock::time_point> started_, lastWrite_;
     std::optional<std::chrono::system_clock::time_point> lastWallWrite_;
-    bool noSourceSaid_ = false;
+    bool noSourceSaid_ = false, listed_ = false;
+    bool metricsWritten_ = false;  // the metrics file in metricsDir_ is this service's
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;
     bool frozen_ = false;  // stale scenario: written once, then left alone

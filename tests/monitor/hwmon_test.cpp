@@ -697,6 +697,33 @@ TEST(PowerSupply, LowChargeIsAFailureAndAFullBatteryOnMainsIsOk) {
     EXPECT_EQ(f.charge, 100);
 }
 
+// Only a state known to be fine is 1. Of two supplies the worst is shown, with its own
+// charge; the one left vanishing is a warning (the item turns grey), as for a sensor chip.
+TEST(PowerSupply, UnknownStatusWarnsAndTheChargeShownIsTheWorstSupplys) {
+    FakeSysfs unknown;
+    unknown.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Unknown"}, {"capacity", "90"}});
+    const ValuesContent u = Pass(unknown)();
+    EXPECT_EQ(status(u, Item::Ups), kWarning);
+    EXPECT_EQ(texts(u), "1Battery BAT0: status Unknown, 90 %\n");
+
+    FakeSysfs two;
+    two.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "98"}});
+    two.powerSupply("ups0", {{"type", "UPS"}, {"status", "Discharging"}, {"capacity", "16"}});
+    Pass pass(two);
+    ValuesContent v = pass();
+    EXPECT_EQ(status(v, Item::Ups), kFailure);
+    EXPECT_EQ(v.charge, 16);
+    EXPECT_EQ(texts(v), "2UPS: on battery, 16 %, minimum 20 %\n");
+    std::filesystem::remove_all(two.path() / "class/power_supply/ups0");
+    v = pass();
+    EXPECT_EQ(v.charge, 98);
+    EXPECT_EQ(texts(v), "3UPS ups0 is no longer found\n");
+    std::filesystem::remove_all(two.path() / "class/power_supply/BAT0");
+    v = pass();
+    EXPECT_EQ(status(v, Item::Ups), std::nullopt);
+    EXPECT_EQ(texts(v), "1UPS ups0 is no longer found\n1Battery BAT0 is no longer found\n");
+}
+
 TEST(PowerSupply, AbsentBatteryIsNoSource) {
     FakeSysfs fs;
     fs.powerSupply("BAT1", {{"type", "Battery"}, {"present", "0"}, {"status", "Unknown"}});
