@@ -26,6 +26,7 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
     dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
+    dir_.keepReserve(kValuesFileName);      // for a full file system, made now
     openMetrics();
 }
 
@@ -159,7 +160,7 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
         due = true;
     }
     if (!stale && bytes == lastBytes_ && !due) return false;
-    if (!emit(bytes, stale)) return false;
+    if (!emit(bytes, stale) && !emitIntoReserve(snapshot)) return false;
     lastWrite_ = now;
     lastWallWrite_ = wall;
     lastBytes_ = stale ? "" : bytes;  // after a stale phase the next content is written anew
@@ -187,6 +188,21 @@ bool Service::emit(const std::string& bytes, bool backdate) {
         times[1] = times[0];
         utimensat(dir_.fd(), kValuesFileName, times, AT_SYMLINK_NOFOLLOW);
     }
+    written_ = dir_.stamp(kValuesFileName);
+    return true;
+}
+
+bool Service::emitIntoReserve(const Snapshot& snapshot) {
+    // The file system is full: the reader gets this pass's state once more, with a warning
+    // that says why the file will not be renewed, written over the reserve kept for this.
+    if (options_.print || !dir_.full()) return false;
+    Snapshot full = snapshot;
+    full.notices.push_back(
+        {kSymWarning, "disk full",
+         "No space left for " + file().string() + ": the file is not renewed until there is"});
+    const std::string error =
+        dir_.writeReserve(kValuesFileName, render(evaluator_.evaluate(full), *codePage_));
+    if (!error.empty()) return false;  // said already: the full disk
     written_ = dir_.stamp(kValuesFileName);
     return true;
 }

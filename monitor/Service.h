@@ -67,6 +67,7 @@ class Service {
     // pass's final write, which also renews the metrics file.
     bool write(Clock::time_point now, const Snapshot& snapshot, bool last);
     bool emit(const std::string& bytes, bool backdate);
+    bool emitIntoReserve(const Snapshot& snapshot);
     void exportMetrics(const ValuesContent& content, bool backdate);
 
     Options options_;
