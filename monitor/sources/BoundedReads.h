@@ -74,12 +74,14 @@ class BoundedReads {
 
     std::chrono::milliseconds limit() const { return limit_; }
 
-    // Runs the jobs within `limit()` from now, all together; one result per job.
-    std::vector<Result> run(std::vector<Job> jobs) {
-        return run(std::move(jobs), Clock::now() + limit_);
-    }
-    // Runs the jobs, all answered by `due` or late; one result per job.
+    using Jobs = std::shared_ptr<const std::vector<Job>>;
+    // Runs the jobs, all answered by `due` or late; one result per job. The jobs are shared
+    // with the workers (a stuck one keeps them), so a caller may keep them from pass to pass.
     std::vector<Result> run(std::vector<Job> jobs, Clock::time_point due) {
+        return run(std::make_shared<const std::vector<Job>>(std::move(jobs)), due);
+    }
+    std::vector<Result> run(const Jobs& shared, Clock::time_point due) {
+        const std::vector<Job>& jobs = *shared;
         std::vector<Result> results(jobs.size());
         std::vector<std::size_t> todo, slow;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -92,7 +94,8 @@ class BoundedReads {
         std::vector<Lane> lanes;
         while (!todo.empty()) {
             auto batch = std::make_shared<Batch>();
-            for (std::size_t i : todo) batch->reads.push_back(jobs[i].read);
+            batch->jobs = shared;
+            batch->indices = todo;
             batch->values.resize(todo.size());
             batch->started = Clock::now().time_since_epoch().count();
             start(batch);
@@ -162,7 +165,8 @@ class BoundedReads {
     struct Batch {
         std::mutex m;
         std::condition_variable cv;
-        std::vector<Read> reads;
+        Jobs jobs;
+        std::vector<std::size_t> indices;  // the jobs this worker reads, in order
         std::vector<std::optional<T>> values;
         std::size_t done = 0;
         bool abandoned = false;
@@ -204,10 +208,10 @@ class BoundedReads {
                 if (!w->batch) return;
                 batch.swap(w->batch);
             }
-            const std::size_t n = batch->reads.size();
+            const std::size_t n = batch->indices.size();
             for (std::size_t i = 0; i < n; ++i) {
                 batch->started = Clock::now().time_since_epoch().count();
-                std::optional<T> v = batch->reads[i]();
+                std::optional<T> v = (*batch->jobs)[batch->indices[i]].read();
                 std::lock_guard lock(batch->m);
                 batch->values[i] = std::move(v);
                 batch->done = i + 1;

@@ -216,6 +216,7 @@ double scaleOf(sensors_feature_type type) {
 struct ChipSource::Model {
     struct Sub {
         Role role;
+        std::size_t index;  // in the pass's values
         int number;
         std::string name, path;
         bool mapped;  // scaled and passed through the feature's compute line
@@ -238,6 +239,7 @@ struct ChipSource::Model {
         std::vector<Feature> features;
     };
     std::vector<Chip> chips;
+    std::size_t subs = 0;  // subfeatures of all chips
     std::vector<std::string> problems;
     unsigned generation = 0;
     std::string staging;  // a private directory through which compute lines are evaluated
@@ -385,7 +387,7 @@ std::shared_ptr<ChipSource::Model> readChipList(const std::string& sensorsConfig
                                              [sf](const auto& r) { return r.first == sf->type; });
                 if (it != std::end(kRoles) && it->second == Role::Input) f.hasInput = true;
                 if (!roleOf(sf)) continue;
-                f.subs.push_back({it->second, sf->number, sf->name,
+                f.subs.push_back({it->second, model->subs++, sf->number, sf->name,
                                   std::string(c->path) + "/" + sf->name,
                                   (sf->flags & SENSORS_COMPUTE_MAPPING) != 0});
             }
@@ -420,11 +422,10 @@ Subfeatures subfeaturesOf(const ChipSource::Model::Feature& f, Unit unit,
     Subfeatures s;
     s.hasInput = f.hasInput;
     for (const auto& sub : f.subs) {
-        const auto read = values.find(sub.path);
-        if (read == values.end()) continue;
-        if (read->second.late && sub.role == Role::Input) late = true;
-        if (!read->second.value) continue;
-        const double v = *read->second.value;
+        const ChipSource::ValueRead& read = values[sub.index];
+        if (read.late && sub.role == Role::Input) late = true;
+        if (!read.value) continue;
+        const double v = *read.value;
         const bool flag = sub.role >= Role::Alarm;
         if (flag ? !std::isfinite(v) : !plausible(v, unit)) continue;
         s.values[sub.role] = v;
@@ -475,6 +476,7 @@ void ChipSource::reconfigure() {
     // file) once libsensors has read it again.
     reinit_ = true;
     rulesDirty_ = true;
+    planDirty_ = true;
 }
 
 std::vector<std::string> ChipSource::takeErrors() {
@@ -536,13 +538,15 @@ void ChipSource::rescan(Clock::time_point due) {
     build_.reset();
     for (const std::string& p : model_->problems) report(p);
     labels_.clear();
-    limits_.clear();
+    plan_.reset();  // it points into the old chips
+    limits_.assign(model_->subs, {});
     limitsRead_.reset();
     rulesDirty_ = true;
 }
 
 void ChipSource::matchRules() {
     rulesDirty_ = false;
+    planDirty_ = true;
     rules_.clear();
     for (const SensorRule& rule : config_.sensors) {
         Rule r{rule, {}};
@@ -598,45 +602,56 @@ bool ChipSource::ignored(std::size_t chip, const Feature& f, const std::string& 
     return (rule && rule->ignore) || config_.ignored(f.name, label);
 }
 
-ChipSource::Values ChipSource::readBatch(Clock::time_point due) {
-    // Every file of this pass in one batch for the worker, labels not yet known first: a read
-    // that hangs costs the batch a moment, is skipped until it returns, and the others are
-    // read within the one deadline.
+// The jobs of a pass and what each reads: a sensor file, or (no sub) a feature's label file.
+struct ChipSource::Plan {
     struct Target {
         const Model::Chip* chip;
         const Model::Feature* feature;
-        const Model::Sub* sub;  // nothing: the feature's label file
+        const Model::Sub* sub;
     };
-    std::vector<BoundedReads<std::string>::Job> jobs;
+    std::shared_ptr<std::vector<BoundedReads<std::string>::Job>> jobs =
+        std::make_shared<std::vector<BoundedReads<std::string>::Job>>();
     std::vector<Target> targets;
-    Values values;
-    const bool limitsFresh = limitsRead_ && Clock::now() - *limitsRead_ < kLimitsKept;
+    bool withLimits = false;
+};
+
+void ChipSource::makePlan(bool withLimits) {
+    // Every file of this pass in one batch for the worker, labels not yet known first; made
+    // once and kept while nothing it depends on changes, as a pass reads the same files.
+    auto plan = std::make_shared<Plan>();
+    plan->withLimits = withLimits;
     for (std::size_t i = 0; i < model_->chips.size(); ++i) {
         const Model::Chip& chip = model_->chips[i];
         for (const Model::Feature& f : chip.features) {
             const std::string labelFile = chip.path + "/" + f.name + "_label";
-            const bool labelKnown = f.configLabel || labels_.count(labelFile);
-            if (!labelKnown) {
-                jobs.push_back({labelFile, [labelFile] { return readText(labelFile); }});
-                targets.push_back({&chip, &f, nullptr});
+            if (!f.configLabel && !labels_.count(labelFile)) {
+                plan->jobs->push_back({labelFile, [labelFile] { return readText(labelFile); }});
+                plan->targets.push_back({&chip, &f, nullptr});
             } else if (ignored(i, f, labelOf(chip, f))) {
                 continue;
             }
             for (const Model::Sub& sub : f.subs) {
-                const bool limit = sub.role != Role::Input && sub.role < Role::Alarm;
-                if (limit && limitsFresh) {
-                    if (const auto it = limits_.find(sub.path); it != limits_.end())
-                        values[sub.path] = it->second;
-                    continue;
-                }
-                jobs.push_back({sub.path, [path = sub.path] { return readText(path); }});
-                targets.push_back({&chip, &f, &sub});
+                if (!withLimits && sub.role != Role::Input && sub.role < Role::Alarm) continue;
+                plan->jobs->push_back({sub.path, [path = sub.path] { return readText(path); }});
+                plan->targets.push_back({&chip, &f, &sub});
             }
         }
     }
-    const auto results = reads_.run(std::move(jobs), due);
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const Target& t = targets[i];
+    plan_ = std::move(plan);
+    planDirty_ = false;
+}
+
+ChipSource::Values ChipSource::readBatch(Clock::time_point due) {
+    // A read that hangs costs the batch a moment, is skipped until it returns, and the others
+    // are read within the one deadline. The chip's limits change only when someone sets them
+    // (`sensors -s`): read with the values once a minute, and kept in between.
+    const bool limitsDue = !limitsRead_ || Clock::now() - *limitsRead_ >= kLimitsKept;
+    if (planDirty_ || !plan_ || plan_->withLimits != limitsDue) makePlan(limitsDue);
+    const Plan& plan = *plan_;
+    Values values = limitsDue ? Values(model_->subs) : limits_;  // the limits as last read
+    const auto results = reads_.run(plan.jobs, due);
+    for (std::size_t i = 0; i < plan.targets.size(); ++i) {
+        const Plan::Target& t = plan.targets[i];
         const auto& r = results[i];
         if (!t.sub) {
             // libsensors' rule: the file's bytes but the last (its line end); its name is none.
@@ -645,10 +660,11 @@ ChipSource::Values ChipSource::readBatch(Clock::time_point due) {
                 r.value && !r.value->empty() ? r.value->substr(0, r.value->size() - 1) : "";
             if (label == t.feature->name) label.clear();
             labels_[t.chip->path + "/" + t.feature->name + "_label"] = label;
+            planDirty_ = true;
             continue;
         }
-        ValueRead& v = values[t.sub->path];
-        v.late = r.late;
+        ValueRead& v = values[t.sub->index];
+        v = {std::nullopt, r.late};
         if (!r.value) continue;
         const auto x = numberIn(*r.value);
         if (!x || !t.sub->mapped)
@@ -659,12 +675,12 @@ ChipSource::Values ChipSource::readBatch(Clock::time_point due) {
                  lib && gReady && gGeneration == model_->generation)
             v.value = model_->staged(*t.chip, *t.sub, *r.value);
     }
-    if (!limitsFresh) {
-        // The chip's limits change only when someone sets them (`sensors -s`): read with the
-        // values once a minute, and kept in between.
+    if (limitsDue) {
         limitsRead_ = Clock::now();
-        for (const auto& [path, v] : values)
-            if (!v.late) limits_[path] = v;
+        for (const Plan::Target& t : plan.targets)
+            if (t.sub && t.sub->role != Role::Input && t.sub->role < Role::Alarm &&
+                !values[t.sub->index].late)
+                limits_[t.sub->index] = values[t.sub->index];
     }
     return values;
 }

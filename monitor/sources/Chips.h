@@ -47,7 +47,7 @@ class ChipSource : public Source {
         std::optional<double> value;
         bool late = false;  // no answer within the pass's deadline
     };
-    using Values = std::map<std::string, ValueRead>;
+    using Values = std::vector<ValueRead>;  // by the subfeature's index in the model
 
   private:
     struct Fed {
@@ -60,6 +60,7 @@ class ChipSource : public Source {
     bool rescanNeeded();
     void rescan(Clock::time_point due);
     void matchRules();
+    void makePlan(bool withLimits);
     Values readBatch(Clock::time_point due);
     void readings(Snapshot& out, const Values& values, Fed& fed);
     template <class Feature>
@@ -82,6 +83,10 @@ class ChipSource : public Source {
     std::string listing_;                        // /sys/class/hwmon as of the last reading
     std::map<std::string, std::string> labels_;  // label file -> its label ("": none)
     Values limits_;                              // the chips' limits as last read
+    // The batch of reads as last planned (made again when the chips, the labels known, the
+    // sections or whether the limits are due change), and what each job reads.
+    struct Plan;
+    std::shared_ptr<Plan> plan_;
     std::optional<Clock::time_point> limitsRead_;
     std::map<std::string, std::string> known_;  // chip id -> prefix, present or reported gone
     std::map<std::string, std::set<int>> fed_;  // chip id -> items it gave readings for
@@ -92,6 +97,7 @@ class ChipSource : public Source {
     BoundedReads<std::string> reads_;
     bool reinit_ = false;     // a reload asks for libsensors to start again
     bool rulesDirty_ = true;  // the [sensor] sections are to be matched again
+    bool planDirty_ = true;
 };
 
 std::unique_ptr<Source> makeChipSource(const SourceSetting& setting);
