@@ -104,6 +104,7 @@ bool Service::pass(Clock::time_point now) {
     reportErrors();
     // Printed, the pass shows one file: the final one.
     bool wrote = !options_.print && write(now, joined(machine, outside_), false);
+    const Snapshot before = std::move(outside_);
     outside_ = {};
     for (auto& source : sources_)
         if (source->outside()) source->collect(outside_, now);
@@ -120,12 +121,19 @@ bool Service::pass(Clock::time_point now) {
             listed_ = true;
         }
     }
+    const bool same = !options_.print && !none && !noSourceSaid_ && outside_ == before;
     noSourceSaid_ = none;
+    if (same) {
+        // The outside sources said what they said before: the file is the one just written
+        // (or left), and only the metrics file is renewed with it.
+        exportMetrics(content_, isStaleScenario(scenario_));
+        return wrote;
+    }
     return write(now, all, true) || wrote;
 }
 
 bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
-    const ValuesContent content = evaluator_.evaluate(snapshot);
+    const ValuesContent& content = content_ = evaluator_.evaluate(snapshot);
     const std::string bytes = render(content, *codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);

@@ -80,6 +80,7 @@ class Service {
     Evaluator evaluator_;
     std::vector<std::unique_ptr<Source>> sources_;  // in the table's order
     Snapshot outside_;                              // the outside sources' answers of the last pass
+    ValuesContent content_;                         // as last evaluated
     std::unique_ptr<TextfileWriter> metrics_;       // with a text-file directory, not printing
     std::filesystem::path metricsDir_;
     std::optional<Clock::time_point> started_, lastWrite_;

@@ -203,6 +203,14 @@ std::mutex gLibsensors;
 bool gReady = false;       // sensors_init succeeded, no sensors_cleanup since
 unsigned gGeneration = 0;  // counts the sensors_init calls
 
+const std::string kNone;
+
+// A feature's label: the sensors configuration's, else its label file's; empty for none.
+template <class Feature>
+const std::string& labelOf(const Feature& f) {
+    return f.configLabel ? *f.configLabel : f.fileLabel ? *f.fileLabel : kNone;
+}
+
 // The subfeature types whose files are scaled (by 1000 for volts and degrees) and pass
 // through the feature's `compute` line; the others (alarms, faults) are read as they are.
 double scaleOf(sensors_feature_type type) {
@@ -225,6 +233,7 @@ struct ChipSource::Model {
         sensors_feature_type type;
         std::string name;
         std::optional<std::string> configLabel;  // from the sensors configuration
+        std::optional<std::string> fileLabel;    // its label file's, once read ("": none)
         bool hasInput = false;                   // readable or not
         std::vector<Sub> subs;
         // The compute line (or the plain scaling) as value = c + k * file, when it is one.
@@ -537,7 +546,6 @@ void ChipSource::rescan(Clock::time_point due) {
     lock.unlock();
     build_.reset();
     for (const std::string& p : model_->problems) report(p);
-    labels_.clear();
     plan_.reset();  // it points into the old chips
     limits_.assign(model_->subs, {});
     limitsRead_.reset();
@@ -589,13 +597,6 @@ const SensorRule* ChipSource::ruleFor(std::size_t chip, const std::string& senso
     return best;
 }
 
-template <class Chip, class Feature>
-std::string ChipSource::labelOf(const Chip& chip, const Feature& f) const {
-    if (f.configLabel) return *f.configLabel;
-    const auto it = labels_.find(chip.path + "/" + f.name + "_label");
-    return it == labels_.end() ? std::string() : it->second;
-}
-
 template <class Feature>
 bool ChipSource::ignored(std::size_t chip, const Feature& f, const std::string& label) const {
     const SensorRule* rule = ruleFor(chip, f.name, label);
@@ -606,7 +607,7 @@ bool ChipSource::ignored(std::size_t chip, const Feature& f, const std::string& 
 struct ChipSource::Plan {
     struct Target {
         const Model::Chip* chip;
-        const Model::Feature* feature;
+        Model::Feature* feature;
         const Model::Sub* sub;
     };
     std::shared_ptr<std::vector<BoundedReads<std::string>::Job>> jobs =
@@ -621,13 +622,13 @@ void ChipSource::makePlan(bool withLimits) {
     auto plan = std::make_shared<Plan>();
     plan->withLimits = withLimits;
     for (std::size_t i = 0; i < model_->chips.size(); ++i) {
-        const Model::Chip& chip = model_->chips[i];
-        for (const Model::Feature& f : chip.features) {
+        Model::Chip& chip = model_->chips[i];
+        for (Model::Feature& f : chip.features) {
             const std::string labelFile = chip.path + "/" + f.name + "_label";
-            if (!f.configLabel && !labels_.count(labelFile)) {
+            if (!f.configLabel && !f.fileLabel) {
                 plan->jobs->push_back({labelFile, [labelFile] { return readText(labelFile); }});
                 plan->targets.push_back({&chip, &f, nullptr});
-            } else if (ignored(i, f, labelOf(chip, f))) {
+            } else if (ignored(i, f, labelOf(f))) {
                 continue;
             }
             for (const Model::Sub& sub : f.subs) {
@@ -659,7 +660,7 @@ ChipSource::Values ChipSource::readBatch(Clock::time_point due) {
             std::string label =
                 r.value && !r.value->empty() ? r.value->substr(0, r.value->size() - 1) : "";
             if (label == t.feature->name) label.clear();
-            labels_[t.chip->path + "/" + t.feature->name + "_label"] = label;
+            t.feature->fileLabel = label;
             planDirty_ = true;
             continue;
         }
@@ -724,7 +725,7 @@ void ChipSource::readings(Snapshot& out, const Values& values, Fed& fed) {
         found_.push_back(same > 1 ? c.name + " (" + id.substr(c.name.size() + 1) + ")" : c.name);
         auto& items = fed.items[id];
         for (const Model::Feature& f : c.features) {
-            const std::string label = labelOf(c, f);
+            const std::string& label = labelOf(f);
             if (ignored(i, f, label)) continue;
             const std::string suffix =
                 chips.size() > 1 ? " (" + (prefixes[c.prefix] > 1 ? c.name : c.prefix) + ")" : "";

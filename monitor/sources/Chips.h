@@ -71,8 +71,6 @@ class ChipSource : public Source {
     void report(const std::string& problem);
     const SensorRule* ruleFor(std::size_t chip, const std::string& sensor,
                               const std::string& label) const;
-    template <class Chip, class Feature>
-    std::string labelOf(const Chip& chip, const Feature& f) const;
     template <class Feature>
     bool ignored(std::size_t chip, const Feature& f, const std::string& label) const;
 
@@ -80,9 +78,8 @@ class ChipSource : public Source {
     std::shared_ptr<Model> model_;
     std::shared_ptr<Build> build_;
     std::vector<Rule> rules_;
-    std::string listing_;                        // /sys/class/hwmon as of the last reading
-    std::map<std::string, std::string> labels_;  // label file -> its label ("": none)
-    Values limits_;                              // the chips' limits as last read
+    std::string listing_;  // /sys/class/hwmon as of the last reading
+    Values limits_;        // the chips' limits as last read
     // The batch of reads as last planned (made again when the chips, the labels known, the
     // sections or whether the limits are due change), and what each job reads.
     struct Plan;
