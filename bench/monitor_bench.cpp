@@ -299,9 +299,10 @@ void WholeProcess(benchmark::State& state) {
         if (!monitor.running()) return state.SkipWithError("ver2-monitor ended early");
         const auto monitorNs = static_cast<double>(m1 - m0);
         state.counters["cpu_percent"] = 100.0 * monitorNs / elapsed;
-        state.counters["vs_reading_the_files"] = monitorNs / static_cast<double>(r1 - r0);
-        if (exporting)
-            state.counters["node_exporter_vs_monitor"] = static_cast<double>(e1 - e0) / monitorNs;
+        state.counters["monitor_ns"] = monitorNs;
+        state.counters["reader_ns"] = static_cast<double>(r1 - r0);
+        if (exporting) state.counters["exporter_ns"] = static_cast<double>(e1 - e0);
+        state.counters["resident_kib"] = static_cast<double>(monitor.residentKib());
         state.counters["files"] = static_cast<double>(needed.size());
         state.counters["seconds"] = settings().refreshes;
     }
