@@ -14,8 +14,10 @@
 // than all the reads of a pass in a virtual machine. So the worker (and only the worker: the
 // pass's own processor mask is never touched) is bound to the processor the pass runs on,
 // which lies within whatever mask the operator gave the process.
+#include <linux/close_range.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +51,15 @@ inline std::chrono::steady_clock::time_point passDeadline(
     const auto real = std::chrono::steady_clock::now();
     const auto due = (now <= real && real - now < limit ? now : real) + limit;
     return std::max(due, real + floor);
+}
+
+// For a thread that may hang in a read: its own table of open files, with none of the
+// process's in it. A read in uninterruptible sleep keeps its thread, and a thread keeps the
+// file table it shares: without this, the process's output, its directory and the lock on it
+// would stay open until the read returns, after the process has ended (a one-shot run's
+// output would not end, a restarted service would find the directory locked).
+inline void ownFiles() {
+    if (unshare(CLONE_FILES) == 0) close_range(0, ~0U, 0);
 }
 
 template <class T>
@@ -200,6 +211,7 @@ class BoundedReads {
     }
 
     static void work(std::shared_ptr<Worker> w) {
+        ownFiles();
         for (;;) {
             std::shared_ptr<Batch> batch;
             {

@@ -528,6 +528,7 @@ void ChipSource::rescan(Clock::time_point due) {
         reinit_ = false;
         build_ = std::make_shared<Build>();
         std::thread([build = build_, file = config_.sensorsConfig] {
+            ownFiles();  // a chip's name file may hang
             auto model = readChipList(file);
             std::lock_guard lock(build->m);
             build->model = std::move(model);
