@@ -80,6 +80,17 @@ milliseconds since(Steady::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Steady::now() - start);
 }
 
+// Passes until `done` says the file is as expected, for at most a second.
+template <class Done>
+ValuesContent passUntil(ChipPass& pass, Done done) {
+    ValuesContent v = pass();
+    for (int i = 0; i < 100 && !done(v); ++i) {
+        std::this_thread::sleep_for(milliseconds(10));
+        v = pass();
+    }
+    return v;
+}
+
 // The bound the tests hold a pass to: its 500 ms deadline and room for a loaded machine;
 // waiting for the hung files in turn takes several seconds.
 constexpr milliseconds kPassBound{2000};
@@ -170,10 +181,9 @@ TEST(Hang, AHeldLabelOrChipNameDoesNotDelayTheFirstFile) {
             EXPECT_LT(since(start), kPassBound);
             EXPECT_EQ(texts(v), "2Fan 1: 100 rpm, minimum 600 rpm\n");
             label.release();
-            for (int i = 0; i < 100 && texts(v).find("Pump") == std::string::npos; ++i) {
-                std::this_thread::sleep_for(milliseconds(10));
-                v = pass();
-            }
+            v = passUntil(pass, [](const ValuesContent& c) {
+                return texts(c).find("Pump") != std::string::npos;
+            });
             EXPECT_EQ(texts(v), "2Pump: 100 rpm, minimum 600 rpm\n");
         }
         HeldFile name(chip / "name", "nct6798");
@@ -186,10 +196,8 @@ TEST(Hang, AHeldLabelOrChipNameDoesNotDelayTheFirstFile) {
         EXPECT_EQ(texts(v), "1Sensor chips: no answer within 500 ms while the chip list is read\n");
         EXPECT_TRUE(pass.source().present());  // a source that hangs, not a machine without one
         name.release();
-        for (int i = 0; i < 100 && status(v, Item::Fans) != kFailure; ++i) {
-            std::this_thread::sleep_for(milliseconds(10));
-            v = pass();
-        }
+        v = passUntil(pass,
+                      [](const ValuesContent& c) { return status(c, Item::Fans) == kFailure; });
         EXPECT_EQ(texts(v), "2Pump: 100 rpm, minimum 600 rpm\n");
     });
 }
