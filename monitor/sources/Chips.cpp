@@ -454,8 +454,9 @@ ChipSource::~ChipSource() {
     // A reading of the chip list still under way owns libsensors' state: it is left to it.
     if (build_) return;
     model_.reset();
-    std::lock_guard lib(gLibsensors);
-    if (gReady) sensors_cleanup(), gReady = false;
+    // Another source's reading may still hang holding it (a test makes one after another).
+    std::unique_lock lib(gLibsensors, std::try_to_lock);
+    if (lib && gReady) sensors_cleanup(), gReady = false;
 }
 
 std::chrono::milliseconds ChipSource::deadline() const {
