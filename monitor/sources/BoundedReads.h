@@ -224,11 +224,16 @@ class BoundedReads {
             for (std::size_t i = 0; i < n; ++i) {
                 batch->started = Clock::now().time_since_epoch().count();
                 std::optional<T> v = (*batch->jobs)[batch->indices[i]].read();
-                std::lock_guard lock(batch->m);
+                std::unique_lock lock(batch->m);
                 batch->values[i] = std::move(v);
                 batch->done = i + 1;
-                if (i + 1 == n) batch->cv.notify_one();
                 if (batch->abandoned) break;
+                if (i + 1 == n) {
+                    // Woken after the lock is let go, so that the pass does not wake only to
+                    // wait for it (a second switch, on a virtual machine dearer than a read).
+                    lock.unlock();
+                    batch->cv.notify_one();
+                }
             }
             if (std::lock_guard lock(batch->m); batch->abandoned) return;  // it was given up
         }
@@ -250,9 +255,11 @@ class BoundedReads {
             CPU_SET(cpu, &one);
             workerCpu_ = pthread_setaffinity_np(handle_, sizeof one, &one) == 0 ? cpu : -1;
         }
-        std::lock_guard lock(worker_->m);
-        worker_->batch = std::move(batch);
-        worker_->cv.notify_one();
+        {
+            std::lock_guard lock(worker_->m);
+            worker_->batch = std::move(batch);
+        }
+        worker_->cv.notify_one();  // after the lock, as at the batch's end
     }
     // Lets the current worker end on its own (at once when idle, else after its read).
     void retire() {
