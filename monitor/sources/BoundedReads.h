@@ -5,8 +5,8 @@
 // A read that takes longer than a short hand-off time is left to its worker, and the reads
 // after it go to a new worker, so that one slow or hung sensor does not hold back the others;
 // whatever has not answered by the deadline is "late". A read still under way at the deadline
-// is "stuck": later batches skip it at once until it has returned, and keys late before are
-// read after the others. The reads must not refer to anything their caller may free: they
+// is "stuck": later batches skip it at once until it has returned, and keys late or slow
+// before are read after the others. The reads must not refer to anything their caller may free: they
 // capture values or shared state only.
 //
 // The pass sleeps while its worker reads, and the worker sleeps between passes: a wake-up of a
@@ -103,6 +103,7 @@ class BoundedReads {
         }
         todo.insert(todo.end(), slow.begin(), slow.end());  // late before: after the others
         std::vector<Lane> lanes;
+        std::set<std::string> handedOff;
         while (!todo.empty()) {
             auto batch = std::make_shared<Batch>();
             batch->jobs = shared;
@@ -129,7 +130,9 @@ class BoundedReads {
             }
             if (finished() || !handOff) break;
             // The read under way is slow: its worker is left to it, the rest go to a new one.
+            // It is read after the others from now on, where it holds back none of them.
             const std::size_t done = batch->done;
+            handedOff.insert(jobs[todo[done]].key);
             batch->abandoned = true;
             lock.unlock();
             retire();
@@ -144,7 +147,10 @@ class BoundedReads {
                 const std::size_t i = lane.indices[k];
                 if (k < done) {
                     results[i].value = lane.batch->values[k];
-                    slow_.erase(jobs[i].key);
+                    if (handedOff.count(jobs[i].key))
+                        slow_.insert(jobs[i].key);
+                    else
+                        slow_.erase(jobs[i].key);
                     continue;
                 }
                 results[i].late = true;
@@ -277,7 +283,7 @@ class BoundedReads {
     pthread_t handle_{};  // the current worker's thread
     int workerCpu_ = -1;  // the processor the current worker is bound to
     std::map<std::string, Stuck> stuck_;
-    std::set<std::string> slow_;  // keys late in an earlier batch
+    std::set<std::string> slow_;  // keys late or handed off in the last batch that had them
 };
 
 }  // namespace ver2::monitor

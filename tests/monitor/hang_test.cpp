@@ -44,13 +44,21 @@ class HeldFile {
         std::filesystem::rename(fifo, path_);
         held_ = true;
     }
+    // Whether a reader waits in its open.
+    bool waited() const {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        keep_ = fd;  // kept open: the reader's open has returned, it now waits for data
+        return true;
+    }
     void release() {
         if (!held_) return;
         held_ = false;
         const std::filesystem::path regular = path_.string() + ".new";
         FakeChips::set(regular, content_);
         // A reader waiting in its open gets the content; then the file is a plain one.
-        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = keep_ >= 0 ? keep_ : open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        keep_ = -1;
         std::filesystem::rename(regular, path_);
         if (fd >= 0) {
             const std::string line = content_ + "\n";
@@ -63,6 +71,7 @@ class HeldFile {
     std::filesystem::path path_;
     std::string content_;
     bool held_ = false;
+    mutable int keep_ = -1;
 };
 
 // Releases `file` after `after` from another thread, so that code that waits for it does not
@@ -123,6 +132,35 @@ TEST(Hang, EightHungSensorsShareOneDeadlineAndTheFanFailureIsInThatPass) {
         v = pass();  // the hung ones are skipped at once
         EXPECT_LT(since(second), milliseconds(300));
         EXPECT_EQ(status(v, Item::Fans), kFailure);
+    });
+}
+
+// Eight sensors whose reads each take 300 ms (inside the deadline, one by one 2.4 s): read
+// side by side, the pass ends within its deadline with the fan failure in it.
+TEST(Hang, EightSlowSensorsAreReadSideBySide) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"fan1_input", "100"}, {"fan1_min", "600"}});
+        std::vector<std::unique_ptr<HeldFile>> held;
+        for (int i = 0; i < 8; ++i)
+            held.push_back(
+                std::make_unique<HeldFile>(chip / ("in" + std::to_string(i) + "_input"), "3300"));
+        ChipPass pass;
+        pass();
+        for (auto& h : held) h->hold();
+        // Each answers 300 ms after its reader has come, as a slow bus would.
+        std::vector<std::jthread> buses;
+        for (auto& h : held)
+            buses.emplace_back([&file = *h](std::stop_token stop) {
+                while (!stop.stop_requested() && !file.waited())
+                    std::this_thread::sleep_for(milliseconds(2));
+                std::this_thread::sleep_for(milliseconds(300));
+                file.release();
+            });
+        const auto start = Steady::now();
+        const ValuesContent v = pass();
+        EXPECT_LT(since(start), kPassBound);
+        EXPECT_EQ(status(v, Item::Fans), kFailure) << texts(v);
     });
 }
 
