@@ -6,7 +6,9 @@
 // `sensors` program. Chips are named as libsensors names them ("nct6798-isa-0290"). The chip
 // list is read again whenever /sys/class/hwmon changes, so chips that appear late or come back
 // after a driver reload are picked up; a chip seen before and now gone gives a notice.
-// libsensors keeps one global state: only one ChipSource may exist at a time.
+// libsensors reads the chip list (in a thread of its own, as a chip's name file may hang); the
+// sensor and label files are read by path in the bounded worker, so that a hung read holds
+// nothing of libsensors' one global state. Only one ChipSource may exist at a time.
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,7 +44,7 @@ class ChipSource : public Source {
     struct Model;
     struct Build;
     struct Rule;
-    // One sensor file's value as a pass read it, by the file's path.
+    // One sensor file's value as a pass read it.
     struct ValueRead {
         std::optional<double> value;
         bool late = false;  // no answer within the pass's deadline
