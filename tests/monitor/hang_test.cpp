@@ -129,8 +129,8 @@ TEST(Hang, EightHungSensorsShareOneDeadlineAndTheFanFailureIsInThatPass) {
                   "1Voltage 0: could not be read (no answer within 500 ms) (and 7 more)\n"
                   "2Fan 1: 100 rpm, minimum 600 rpm\n");
         const auto second = Steady::now();
-        v = pass();  // the hung ones are skipped at once
-        EXPECT_LT(since(second), milliseconds(300));
+        v = pass();                                // the hung ones are skipped at once
+        EXPECT_LT(since(second), kPassBound / 4);  // no deadline waited for
         EXPECT_EQ(status(v, Item::Fans), kFailure);
     });
 }
