@@ -366,8 +366,11 @@ std::shared_ptr<ChipSource::Model> readChipList(const std::string& sensorsConfig
     if (!startLibsensors(sensorsConfig, model->problems)) return model;
     gReady = true;
     std::error_code ec;
-    std::string dir = (fs::temp_directory_path(ec) / "ver2-sensors-XXXXXX").string();
-    if (!ec && mkdtemp(dir.data())) model->staging = dir;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    std::string dir = (tmp / "ver2-sensors-XXXXXX").string();
+    const int stagingErr = mkdtemp(dir.data()) ? 0 : errno;
+    if (!stagingErr) model->staging = dir;
     bool anyLibrary = false;
     int nr = 0;
     while (const sensors_chip_name* c = sensors_get_detected_chips(nullptr, &nr)) {
@@ -410,6 +413,10 @@ std::shared_ptr<ChipSource::Model> readChipList(const std::string& sensorsConfig
         if (a.name != b.name) return a.name < b.name;
         return a.path < b.path;  // hwmon0 before hwmon1
     });
+    if (stagingErr && !model->chips.empty())
+        model->problems.push_back("cannot make a directory in " + tmp.string() + " (" +
+                                  std::strerror(stagingErr) +
+                                  "); compute lines of the sensors configuration are not applied");
     if (!anyLibrary && !model->staging.empty()) {
         fs::remove_all(model->staging, ec);
         model->staging.clear();
