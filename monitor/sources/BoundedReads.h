@@ -6,8 +6,8 @@
 // after it go to a new worker, so that one slow or hung sensor does not hold back the others;
 // whatever has not answered by the deadline is "late". A read still under way at the deadline
 // is "stuck": later batches skip it at once until it has returned, and keys late or slow
-// before are read after the others. The reads must not refer to anything their caller may free: they
-// capture values or shared state only.
+// before are read after the others. The reads must not refer to anything their caller may free:
+// they capture values or shared state only.
 //
 // The pass sleeps while its worker reads, and the worker sleeps between passes: a wake-up of a
 // thread on another (idle) processor costs an inter-processor interrupt and cold caches, more
@@ -139,6 +139,12 @@ class BoundedReads {
             lanes.back().indices.resize(done + 1);
             todo.erase(todo.begin(), todo.begin() + static_cast<long>(done) + 1);
         }
+        // Reads handed off may still answer in time: each is waited for until the deadline.
+        for (Lane& lane : lanes) {
+            std::unique_lock lock(lane.batch->m);
+            lane.batch->cv.wait_until(lock, due,
+                                      [&] { return lane.batch->done >= lane.indices.size(); });
+        }
         bool retireLast = false;
         for (Lane& lane : lanes) {
             std::lock_guard lock(lane.batch->m);
@@ -233,12 +239,15 @@ class BoundedReads {
                 std::unique_lock lock(batch->m);
                 batch->values[i] = std::move(v);
                 batch->done = i + 1;
-                if (batch->abandoned) break;
-                if (i + 1 == n) {
-                    // Woken after the lock is let go, so that the pass does not wake only to
-                    // wait for it (a second switch, on a virtual machine dearer than a read).
-                    lock.unlock();
+                // The pass is woken at the end of the batch, or of this worker's part of it
+                // (a slow read's answer may still come in time); after the lock is let go, so
+                // that it does not wake only to wait for it (a second switch, on a virtual
+                // machine dearer than a read).
+                const bool last = i + 1 == n || batch->abandoned;
+                lock.unlock();
+                if (last) {
                     batch->cv.notify_one();
+                    break;
                 }
             }
             if (std::lock_guard lock(batch->m); batch->abandoned) return;  // it was given up

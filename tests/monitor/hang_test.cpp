@@ -135,8 +135,8 @@ TEST(Hang, EightHungSensorsShareOneDeadlineAndTheFanFailureIsInThatPass) {
     });
 }
 
-// Eight sensors whose reads each take 300 ms (inside the deadline, one by one 2.4 s): read
-// side by side, the pass ends within its deadline with the fan failure in it.
+// Eight sensors whose reads each take 250 ms (inside the deadline, one by one 2 s): read side
+// by side, the pass ends within its deadline with all of them and the fan failure in it.
 TEST(Hang, EightSlowSensorsAreReadSideBySide) {
     withFakeChips([] {
         const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
@@ -148,19 +148,21 @@ TEST(Hang, EightSlowSensorsAreReadSideBySide) {
         ChipPass pass;
         pass();
         for (auto& h : held) h->hold();
-        // Each answers 300 ms after its reader has come, as a slow bus would.
+        // Each answers 250 ms after its reader has come, as a slow bus would.
         std::vector<std::jthread> buses;
         for (auto& h : held)
             buses.emplace_back([&file = *h](std::stop_token stop) {
                 while (!stop.stop_requested() && !file.waited())
                     std::this_thread::sleep_for(milliseconds(2));
-                std::this_thread::sleep_for(milliseconds(300));
+                std::this_thread::sleep_for(milliseconds(250));
                 file.release();
             });
         const auto start = Steady::now();
         const ValuesContent v = pass();
-        EXPECT_LT(since(start), kPassBound);
+        EXPECT_LT(since(start), kPassBound * 3 / 4);
         EXPECT_EQ(status(v, Item::Fans), kFailure) << texts(v);
+        EXPECT_EQ(status(v, Item::Voltage), kOk) << texts(v);  // each answered in time
+        EXPECT_EQ(texts(v), "2Fan 1: 100 rpm, minimum 600 rpm\n");
     });
 }
 
