@@ -16,7 +16,7 @@
 // once a minute) and with Prometheus's node exporter (hwmon collector only) scraped once a
 // second, over --refreshes seconds.
 // monitor/stop: how long SIGTERM takes to end the process while all 24 sensor files hang (a
-// FIFO in place of each input file, which its open waits for; sent at a moment of its pass).
+// FIFO in place of each input file, which its open waits for), the worst of --launches starts.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -320,40 +320,44 @@ void Stop(benchmark::State& state) {
     const auto files = typicalBoard(sysfs);
     const std::string conf = sysfs.write("sensors.conf", "").string();
     double worst = 0;
-    for (auto _ : state) {
-        Child monitor({VER2_BIN_DIR "/ver2-monitor", "--out", values.path().string(), "--sysfs",
-                       sysfs.path().string(), "--sensors-config", conf},
-                      {{"PATH", "/nonexistent"}});
-        std::this_thread::sleep_for(1500ms);
-        std::string why;
-        if (!sawTheBoard(values.path(), why))
-            return state.SkipWithError(("ver2-monitor did not read the board: " + why).c_str());
-        int held = 0;
-        std::map<fs::path, std::string> kept;
-        for (const fs::path& f : files) {
-            if (f.filename().string().find("_input") == std::string::npos) continue;
-            std::ifstream in(f);
-            std::getline(in, kept[f]);
-            const fs::path fifo = f.string() + ".held";
-            if (mkfifo(fifo.c_str(), 0644) == 0) fs::rename(fifo, f), ++held;
+    int rounds = 0;
+    for (auto _ : state)
+        for (int round = 0; round < std::max(settings().launches, 1); ++round, ++rounds) {
+            Child monitor({VER2_BIN_DIR "/ver2-monitor", "--out", values.path().string(), "--sysfs",
+                           sysfs.path().string(), "--sensors-config", conf},
+                          {{"PATH", "/nonexistent"}});
+            std::this_thread::sleep_for(1500ms);
+            std::string why;
+            if (!sawTheBoard(values.path(), why))
+                return state.SkipWithError(("ver2-monitor did not read the board: " + why).c_str());
+            int held = 0;
+            std::map<fs::path, std::string> kept;
+            for (const fs::path& f : files) {
+                if (f.filename().string().find("_input") == std::string::npos) continue;
+                std::ifstream in(f);
+                std::getline(in, kept[f]);
+                const fs::path fifo = f.string() + ".held";
+                if (mkfifo(fifo.c_str(), 0644) == 0) fs::rename(fifo, f), ++held;
+            }
+            std::this_thread::sleep_for(1300ms);  // a pass that meets the hung files
+            const auto t0 = SteadyClock::now();
+            kill(monitor.pid(), SIGTERM);
+            while (monitor.running() && SteadyClock::now() - t0 < 20s)
+                std::this_thread::sleep_for(1ms);
+            const double took =
+                std::chrono::duration<double, std::nano>(SteadyClock::now() - t0).count();
+            worst = std::max(worst, took);
+            for (const auto& [f, value] : kept)  // plain files again for the next round
+                fs::remove(f), put(f, value);
+            state.counters["held_files"] = held;
         }
-        std::this_thread::sleep_for(2300ms);  // passes with every sensor hanging
-        const auto t0 = SteadyClock::now();
-        kill(monitor.pid(), SIGTERM);
-        while (monitor.running() && SteadyClock::now() - t0 < 20s) std::this_thread::sleep_for(1ms);
-        const double took =
-            std::chrono::duration<double, std::nano>(SteadyClock::now() - t0).count();
-        worst = std::max(worst, took);
-        for (const auto& [f, value] : kept)  // plain files again for the next round
-            fs::remove(f), put(f, value);
-        state.counters["held_files"] = held;
-    }
     state.counters["stop_ns"] = worst;
+    state.counters["rounds"] = rounds;
 }
 
 }  // namespace
 
-BENCHMARK(Stop)->Name("monitor/stop")->Iterations(3)->Repetitions(1)->UseRealTime();
+BENCHMARK(Stop)->Name("monitor/stop")->Iterations(1)->Repetitions(1)->UseRealTime();
 BENCHMARK(WholeProcess)->Name("monitor/process")->Iterations(1)->Repetitions(1)->UseRealTime();
 BENCHMARK(Pass)->Name("monitor/pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PassWithTextfile)
