@@ -61,10 +61,14 @@ bool Child::running() {
 }
 
 int64_t Child::cpuNs() const {
+    return threadsCpuNs(pid_);
+}
+
+int64_t threadsCpuNs(pid_t pid) {
     // schedstat: the time each thread ran, in ns (the tick-based times of stat are too coarse
     // for a process that sleeps nearly all the time).
     int64_t total = 0;
-    const std::string dir = "/proc/" + std::to_string(pid_) + "/task";
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return -1;
     while (const dirent* e = ::readdir(d)) {

@@ -15,6 +15,9 @@
 
 namespace ver2::bench {
 
+// CPU time of all threads of process `pid` so far (user and system), in ns; -1 when gone.
+int64_t threadsCpuNs(pid_t pid);
+
 // One started program; stopped (SIGTERM, then SIGKILL after a second) when destroyed.
 class Child {
   public:

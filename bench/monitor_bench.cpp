@@ -10,18 +10,36 @@
 // monitor/pass: one pass against reading each of its sensor files once (open, read, close).
 // monitor/pass_with_textfile: the same pass with and without ver2.prom, written to the system's
 // temporary directory (a disk) or /dev/shm (tmpfs, like /run/ver2).
+// monitor/process: the whole ver2-monitor process at its default interval (1 s) on the board,
+// measured from outside (the CPU time of all its threads), side by side with a process that
+// reads the files a pass needs once a second (inputs, alarms and the UPS: the limits are read
+// once a minute) and with Prometheus's node exporter (hwmon collector only) scraped once a
+// second, over --refreshes seconds.
+// monitor/stop: how long SIGTERM takes to end the process while all 24 sensor files hang (a
+// FIFO in place of each input file, which its open waits for), the worst of --launches starts.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "bench/BenchFiles.h"
 #include "bench/PairClock.h"
+#include "bench/Processes.h"
+#include "bench/Settings.h"
 #include "monitor/Service.h"
 
 namespace ver2::bench {
@@ -196,8 +214,151 @@ void PassWithTextfile(benchmark::State& state) {
     fs::remove(textDir / monitor::kMetricsFileName);
 }
 
+// A process of its own that reads `files` once a second until it is ended.
+pid_t startReader(const std::vector<fs::path>& files) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (auto next = std::chrono::steady_clock::now();; next += std::chrono::seconds(1)) {
+        readEach(files);
+        std::this_thread::sleep_until(next + std::chrono::seconds(1));
+    }
+}
+
+// GET /metrics from 127.0.0.1:`port`; the body's size, 0 when there is no answer.
+std::size_t scrape(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET, at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+        const std::string get = "GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (write(fd, get.data(), get.size()) == static_cast<ssize_t>(get.size())) {
+            char buf[65536];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) reply.append(buf, std::size_t(n));
+        }
+    }
+    close(fd);
+    return reply.find("node_hwmon_temp_celsius") == std::string::npos ? 0 : reply.size();
+}
+
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET, at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
+    close(fd);
+    return ntohs(at.sin_port);
+}
+
+void WholeProcess(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    FakeClass fake;
+    if (!fake.error().empty()) return state.SkipWithError(fake.error().c_str());
+    Scratch sysfs, values;
+    std::vector<fs::path> needed;
+    for (const fs::path& f : typicalBoard(sysfs)) {
+        const std::string name = f.filename().string();
+        const auto ends = [&](const std::string& tail) {
+            return name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (!ends("_min") && !ends("_max") && !ends("_crit")) needed.push_back(f);
+    }
+    const std::string conf = sysfs.write("sensors.conf", "").string();
+    for (auto _ : state) {
+        Child monitor({VER2_BIN_DIR "/ver2-monitor", "--out", values.path().string(), "--sysfs",
+                       sysfs.path().string(), "--sensors-config", conf},
+                      {{"PATH", "/nonexistent"}});  // no smartctl, no upsc: the sensors alone
+        const int port = freePort();
+        std::unique_ptr<Child> exporter;
+        if (fs::exists("/usr/bin/prometheus-node-exporter"))
+            exporter = std::make_unique<Child>(
+                std::vector<std::string>{"/usr/bin/prometheus-node-exporter",
+                                         "--collector.disable-defaults", "--collector.hwmon",
+                                         "--web.listen-address=127.0.0.1:" + std::to_string(port)},
+                std::map<std::string, std::string>{});
+        const pid_t reader = startReader(needed);
+        std::this_thread::sleep_for(1500ms);
+        std::string why;
+        if (!sawTheBoard(values.path(), why)) {
+            kill(reader, SIGKILL), waitpid(reader, nullptr, 0);
+            return state.SkipWithError(("ver2-monitor did not read the board: " + why).c_str());
+        }
+        const bool exporting = exporter && scrape(port) > 0;
+        const int64_t m0 = monitor.cpuNs(), r0 = threadsCpuNs(reader),
+                      e0 = exporting ? exporter->cpuNs() : 0;
+        const auto t0 = SteadyClock::now();
+        for (int i = 0; i < settings().refreshes; ++i) {
+            if (exporting) scrape(port);
+            std::this_thread::sleep_until(t0 + std::chrono::seconds(i + 1));
+        }
+        const int64_t m1 = monitor.cpuNs(), r1 = threadsCpuNs(reader),
+                      e1 = exporting ? exporter->cpuNs() : 0;
+        const double elapsed =
+            std::chrono::duration<double, std::nano>(SteadyClock::now() - t0).count();
+        kill(reader, SIGKILL), waitpid(reader, nullptr, 0);
+        if (!monitor.running()) return state.SkipWithError("ver2-monitor ended early");
+        const auto monitorNs = static_cast<double>(m1 - m0);
+        state.counters["cpu_percent"] = 100.0 * monitorNs / elapsed;
+        state.counters["monitor_ns"] = monitorNs;
+        state.counters["reader_ns"] = static_cast<double>(r1 - r0);
+        if (exporting) state.counters["exporter_ns"] = static_cast<double>(e1 - e0);
+        state.counters["resident_kib"] = static_cast<double>(monitor.residentKib());
+        state.counters["files"] = static_cast<double>(needed.size());
+        state.counters["seconds"] = settings().refreshes;
+    }
+}
+
+void Stop(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    FakeClass fake;
+    if (!fake.error().empty()) return state.SkipWithError(fake.error().c_str());
+    Scratch sysfs, values;
+    const auto files = typicalBoard(sysfs);
+    const std::string conf = sysfs.write("sensors.conf", "").string();
+    double worst = 0;
+    int rounds = 0;
+    for (auto _ : state)
+        for (int round = 0; round < std::max(settings().launches, 1); ++round, ++rounds) {
+            Child monitor({VER2_BIN_DIR "/ver2-monitor", "--out", values.path().string(), "--sysfs",
+                           sysfs.path().string(), "--sensors-config", conf},
+                          {{"PATH", "/nonexistent"}});
+            std::this_thread::sleep_for(1500ms);
+            std::string why;
+            if (!sawTheBoard(values.path(), why))
+                return state.SkipWithError(("ver2-monitor did not read the board: " + why).c_str());
+            int held = 0;
+            std::map<fs::path, std::string> kept;
+            for (const fs::path& f : files) {
+                if (f.filename().string().find("_input") == std::string::npos) continue;
+                std::ifstream in(f);
+                std::getline(in, kept[f]);
+                const fs::path fifo = f.string() + ".held";
+                if (mkfifo(fifo.c_str(), 0644) == 0) fs::rename(fifo, f), ++held;
+            }
+            std::this_thread::sleep_for(1300ms);  // a pass that meets the hung files
+            const auto t0 = SteadyClock::now();
+            kill(monitor.pid(), SIGTERM);
+            while (monitor.running() && SteadyClock::now() - t0 < 20s)
+                std::this_thread::sleep_for(1ms);
+            const double took =
+                std::chrono::duration<double, std::nano>(SteadyClock::now() - t0).count();
+            worst = std::max(worst, took);
+            for (const auto& [f, value] : kept)  // plain files again for the next round
+                fs::remove(f), put(f, value);
+            state.counters["held_files"] = held;
+        }
+    state.counters["stop_ns"] = worst;
+    state.counters["rounds"] = rounds;
+}
+
 }  // namespace
 
+BENCHMARK(Stop)->Name("monitor/stop")->Iterations(1)->Repetitions(1)->UseRealTime();
+BENCHMARK(WholeProcess)->Name("monitor/process")->Iterations(1)->Repetitions(1)->UseRealTime();
 BENCHMARK(Pass)->Name("monitor/pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PassWithTextfile)
     ->Name("monitor/pass_with_textfile")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The monitoring service on the operator's PC, measured from outside: its CPU share and
-// resident memory at its default interval, and the time from a sensor crossing its limit to
-// the panel showing the item red, with a host that refreshes every second. The real
+// The monitoring service on the operator's PC, measured from outside: the time from a sensor
+// crossing its limit to the panel showing the item red, with a host that refreshes every
+// second (its CPU share and memory are measured on a fake board: monitor/process). The real
 // ver2-monitor reads the machine's hwmon chips through libsensors (whatever this machine has)
 // and its power supplies from a sysfs tree made here: a UPS whose charge is the sensor that
 // crosses its limit (below 20 % is a failure).
@@ -42,52 +42,13 @@ struct Sensors {
     fs::path charge;
 };
 
-// The monitor at its default interval, writing into `out`; with `tools` false it finds none of
-// the programs it would start (smartctl, upsc), as on a PC without them.
-std::unique_ptr<Child> startMonitor(const Sensors& sensors, const fs::path& out,
-                                    bool tools = true) {
+// The monitor at its default interval, writing into `out`.
+std::unique_ptr<Child> startMonitor(const Sensors& sensors, const fs::path& out) {
     std::map<std::string, std::string> env;
-    if (!tools) env["PATH"] = "/nonexistent";
     return std::make_unique<Child>(
         std::vector<std::string>{VER2_BIN_DIR "/ver2-monitor", "--out", out.string(), "--sysfs",
                                  sensors.dir.path().string()},
         env);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = SteadyClock::now() + timeout;
-    while (!done()) {
-        if (SteadyClock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-void MonitorCost(benchmark::State& state) {
-    Sensors sensors;
-    Scratch out;
-    for (auto _ : state) {
-        const auto monitor = startMonitor(sensors, out.path(), state.range(0) != 0);
-        if (!waitFor([&] { return fs::exists(out.path() / kValuesName); }, 10s)) {
-            state.SkipWithError("ver2-monitor wrote no values file");
-            return;
-        }
-        std::this_thread::sleep_for(500ms);
-        const int64_t own0 = monitor->cpuNs(), tools0 = monitor->childrenCpuNs();
-        const auto t0 = SteadyClock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(settings().refreshes));
-        const int64_t own1 = monitor->cpuNs(), tools1 = monitor->childrenCpuNs();
-        const auto elapsed = std::chrono::duration<double, std::nano>(SteadyClock::now() - t0);
-        const auto percent = [&](int64_t ns) {
-            return 100.0 * static_cast<double>(ns) / elapsed.count();
-        };
-        // What the PC pays: the service and the tools it starts (smartctl, upsc where found).
-        state.counters["cpu_percent"] = percent(own1 - own0 + tools1 - tools0);
-        state.counters["tools_cpu_percent"] = percent(tools1 - tools0);
-        state.counters["resident_kib"] = static_cast<double>(monitor->residentKib());
-        state.counters["seconds"] = settings().refreshes;
-        if (!monitor->running()) state.SkipWithError("ver2-monitor ended early");
-    }
 }
 
 // Per crossing: the monitor starts on a charged UPS, the host refreshes every second (at its own
@@ -142,14 +103,6 @@ void AlarmLatency(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(MonitorCost)
-    ->Name("plant/monitor")
-    ->ArgName("tools")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->UseRealTime();
 BENCHMARK(AlarmLatency)->Name("plant/alarm")->Iterations(1)->Repetitions(1)->UseRealTime();
 
 }  // namespace ver2::bench

@@ -14,24 +14,16 @@
 #include <map>
 #include <sstream>
 
+#include "platform/common/Ascii.h"
 #include "platform/common/CodePage.h"
 
 namespace ver2::monitor {
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
 }
 
 // The length of the valid UTF-8 character at s[i], or 0.
@@ -100,7 +92,7 @@ Setter number(std::optional<double>& out) {
         if (v.empty()) return kEmpty;
         // "off" is kept as NaN, so that a sensor's own "off" also overrides the chip's limit;
         // no comparison with NaN holds, so the check never fires.
-        if (lower(v) == "off") return out = std::nan(""), "";
+        if (ascii::lowered(v) == "off") return out = std::nan(""), "";
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str() || *end != '\0' || !std::isfinite(d))
@@ -144,7 +136,7 @@ Setter list(std::vector<std::string>& out) {
         out.clear();
         std::stringstream ss(v);
         for (std::string item; std::getline(ss, item, ',');)
-            if (!trim(item).empty()) out.push_back(lower(trim(item)));
+            if (!trim(item).empty()) out.push_back(ascii::lowered(trim(item)));
         return std::string();
     };
 }
@@ -152,7 +144,7 @@ Setter list(std::vector<std::string>& out) {
 Setter flag(bool& out) {
     return [&out](const std::string& v) -> std::string {
         if (v.empty()) return kEmpty;
-        const std::string l = lower(v);
+        const std::string l = ascii::lowered(v);
         if (l == "yes" || l == "true" || l == "1" || l == "on") return out = true, "";
         if (l == "no" || l == "false" || l == "0" || l == "off") return out = false, "";
         return "'" + echoed(v) + "' is not yes or no";
@@ -218,8 +210,10 @@ std::string withoutComment(const std::string& value) {
 // How closely a rule's chip names a chip: by name with device, by name, or as "*"; 0 when
 // it does not name it.
 int specificity(const SensorRule& r, const std::string& chipName, const std::string& chipId) {
-    if (r.chip != "*" && !equalsNoCase(r.chip, chipId) && !equalsNoCase(r.chip, chipName)) return 0;
-    return equalsNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
+    if (r.chip != "*" && !ascii::equalNoCase(r.chip, chipId) &&
+        !ascii::equalNoCase(r.chip, chipName))
+        return 0;
+    return ascii::equalNoCase(r.chip, chipId) && chipId != chipName ? 4 : chipSpecificity(r.chip);
 }
 
 // Whether the chip pattern `general` also covers the chip (or pattern) `specific`.
@@ -256,8 +250,8 @@ const SensorRule* Config::ruleFor(const std::string& chipName, const std::string
     int bestScore = 0;
     for (const SensorRule& r : sensors) {
         const int score = specificity(r, chipName, chipId);
-        const bool name =
-            equalsNoCase(r.sensor, sensor) || (!label.empty() && equalsNoCase(r.sensor, label));
+        const bool name = ascii::equalNoCase(r.sensor, sensor) ||
+                          (!label.empty() && ascii::equalNoCase(r.sensor, label));
         if (score > bestScore && name) best = &r, bestScore = score;
     }
     return best;
@@ -278,145 +272,181 @@ Limits mergedLimits(const SensorRule* rule, const Limits& chip, const Limits& de
 
 bool Config::ignored(const std::string& sensor, const std::string& label) const {
     for (const std::string& i : ignore)
-        if (i == lower(sensor) || (!label.empty() && i == lower(label))) return true;
+        if (i == ascii::lowered(sensor) || (!label.empty() && i == ascii::lowered(label)))
+            return true;
     return false;
 }
 
-Config parseConfig(const std::string& textIn, const std::string& file) {
-    Config c;
-    std::istringstream in(textIn);
-    std::string section;        // lower case; empty before the first section
-    bool sectionKnown = false;  // false: its lines are skipped (reported with the header)
-    SensorRule* rule = nullptr;
-    std::size_t ruleIndex = 0;
-    std::map<std::string, int> sectionLines;  // section -> line of its first header
-    std::map<std::string, int> keyLines;      // "section\nkey" -> line where it was set
-    std::map<std::size_t, int> ruleLines;     // rule index -> line of its header
-    int lineNo = 0;
-    std::size_t dropped = 0;
-    const auto fail = [&](const std::string& what) {
-        if (c.errors.size() < kMaxErrors)
-            c.errors.push_back(file + ":" + std::to_string(lineNo) + ": " + what);
-        else
-            ++dropped;
-    };
-    for (std::string raw; std::getline(in, raw);) {
-        ++lineNo;
-        // A byte-order mark, as some Windows editors write it, is not part of the first line.
-        if (lineNo == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-        if (!isText(raw)) {
-            fail("not a line of UTF-8 text (binary or control bytes); ignored");
-            continue;
-        }
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[') {
-            line = withoutComment(line);
-            rule = nullptr;
-            if (line.back() != ']') {
-                fail("section header without ']'; the lines up to the next section are skipped");
-                sectionKnown = false, section = "?";
+namespace {
+
+// One file's parse, line by line: section headers (a [sensor] header makes or finds its rule
+// and warns of overlaps), entries, and the checks over the whole file at its end.
+class Parser {
+  public:
+    explicit Parser(const std::string& file) : file_(file) {}
+
+    Config run(const std::string& text) {
+        std::istringstream in(text);
+        for (std::string raw; std::getline(in, raw);) {
+            ++lineNo_;
+            // A byte-order mark, as some Windows editors write it, is not part of the first line.
+            if (lineNo_ == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+            if (!isText(raw)) {
+                fail("not a line of UTF-8 text (binary or control bytes); ignored");
                 continue;
             }
-            section = lower(trim(line.substr(1, line.size() - 2)));
-            const auto first = sectionLines.find(section);
-            if (first != sectionLines.end())
-                fail("[" + echoed(section) + "] again (first at line " +
-                     std::to_string(first->second) + "); its entries are added to the first");
+            const std::string line = trim(raw);
+            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+            if (line.front() == '[')
+                header(withoutComment(line));
             else
-                sectionLines[section] = lineNo;
-            if (section.rfind("sensor ", 0) == 0) {
-                const std::string target = trim(section.substr(7));
-                const auto slash = target.rfind('/');
-                sectionKnown = slash != std::string::npos && slash > 0 && slash + 1 < target.size();
-                if (!sectionKnown) {
-                    fail("sensor section needs [sensor CHIP/SENSOR]; the section is skipped");
-                    continue;
-                }
-                const std::string chip = trim(target.substr(0, slash));
-                const std::string sensor = trim(target.substr(slash + 1));
-                ruleIndex = c.sensors.size();
-                for (std::size_t i = 0; i < c.sensors.size(); ++i)
-                    if (c.sensors[i].chip == chip && c.sensors[i].sensor == sensor) ruleIndex = i;
-                if (ruleIndex == c.sensors.size()) {
-                    // Sections of different chips for one sensor, one chip pattern covering
-                    // the other: the more specific wins for the chips both match, in any
-                    // order; say so, as the overlap is easy to miss.
-                    for (std::size_t i = 0; i < c.sensors.size(); ++i) {
-                        const SensorRule& o = c.sensors[i];
-                        if (o.sensor != sensor || o.chip == chip) continue;
-                        const int mine = chipSpecificity(chip), theirs = chipSpecificity(o.chip);
-                        const bool overlap = mine < theirs ? covers(chip, o.chip)
-                                             : mine > theirs
-                                                 ? covers(o.chip, chip)
+                entry(line);
+        }
+        finish();
+        return std::move(c_);
+    }
+
+  private:
+    void fail(const std::string& what) {
+        if (c_.errors.size() < kMaxErrors)
+            c_.errors.push_back(file_ + ":" + std::to_string(lineNo_) + ": " + what);
+        else
+            ++dropped_;
+    }
+
+    void header(const std::string& line) {
+        rule_ = nullptr;
+        if (line.back() != ']') {
+            fail("section header without ']'; the lines up to the next section are skipped");
+            sectionKnown_ = false, section_ = "?";
+            return;
+        }
+        section_ = ascii::lowered(trim(line.substr(1, line.size() - 2)));
+        const auto first = sectionLines_.find(section_);
+        if (first != sectionLines_.end())
+            fail("[" + echoed(section_) + "] again (first at line " +
+                 std::to_string(first->second) + "); its entries are added to the first");
+        else
+            sectionLines_[section_] = lineNo_;
+        if (section_.rfind("sensor ", 0) == 0) {
+            sensorHeader(trim(section_.substr(7)));
+            return;
+        }
+        sectionKnown_ = !keysOf(section_, c_, nullptr).empty();
+        if (!sectionKnown_)
+            fail("unknown section [" + echoed(section_) + "]; the section is skipped");
+    }
+
+    // [sensor CHIP/SENSOR]: the rule for it, made at its first header.
+    void sensorHeader(const std::string& target) {
+        const auto slash = target.rfind('/');
+        sectionKnown_ = slash != std::string::npos && slash > 0 && slash + 1 < target.size();
+        if (!sectionKnown_) {
+            fail("sensor section needs [sensor CHIP/SENSOR]; the section is skipped");
+            return;
+        }
+        const std::string chip = trim(target.substr(0, slash));
+        const std::string sensor = trim(target.substr(slash + 1));
+        ruleIndex_ = c_.sensors.size();
+        for (std::size_t i = 0; i < c_.sensors.size(); ++i)
+            if (c_.sensors[i].chip == chip && c_.sensors[i].sensor == sensor) ruleIndex_ = i;
+        if (ruleIndex_ == c_.sensors.size()) {
+            warnOverlaps(target, chip, sensor);
+            SensorRule r;
+            r.chip = chip, r.sensor = sensor;
+            c_.sensors.push_back(std::move(r));
+            ruleLines_[ruleIndex_] = lineNo_;
+        }
+        section_ = "sensor " + chip + "/" + sensor;
+    }
+
+    // Sections of different chips for one sensor, one chip pattern covering the other: the
+    // more specific wins for the chips both match, in any order; said, as the overlap is easy
+    // to miss.
+    void warnOverlaps(const std::string& target, const std::string& chip,
+                      const std::string& sensor) {
+        for (std::size_t i = 0; i < c_.sensors.size(); ++i) {
+            const SensorRule& o = c_.sensors[i];
+            if (o.sensor != sensor || o.chip == chip) continue;
+            const int mine = chipSpecificity(chip), theirs = chipSpecificity(o.chip);
+            const bool overlap = mine < theirs   ? covers(chip, o.chip)
+                                 : mine > theirs ? covers(o.chip, chip)
                                                  : covers(chip, o.chip) || covers(o.chip, chip);
-                        if (!overlap) continue;
-                        const std::string& specific = mine >= theirs ? chip : o.chip;
-                        const std::string& winner = mine > theirs   ? chip
-                                                    : theirs > mine ? o.chip
-                                                                    : o.chip;
-                        fail("[sensor " + echoed(target) + "] and [sensor " +
-                             echoed(o.chip + "/" + o.sensor) + "] (line " +
-                             std::to_string(ruleLines[i]) + ") both match " + echoed(sensor) +
-                             " of " + echoed(specific) + "; there [sensor " + echoed(winner) + "/" +
-                             echoed(sensor) + "] wins" +
-                             (mine == theirs ? " (the first one)" : ", the more specific"));
-                    }
-                    SensorRule r;
-                    r.chip = chip, r.sensor = sensor;
-                    c.sensors.push_back(std::move(r));
-                    ruleLines[ruleIndex] = lineNo;
-                }
-                section = "sensor " + chip + "/" + sensor;
-            } else {
-                sectionKnown = !keysOf(section, c, nullptr).empty();
-                if (!sectionKnown)
-                    fail("unknown section [" + echoed(section) + "]; the section is skipped");
-            }
-            continue;
+            if (!overlap) continue;
+            const std::string& specific = mine >= theirs ? chip : o.chip;
+            const std::string& winner = mine > theirs ? chip : o.chip;
+            fail("[sensor " + echoed(target) + "] and [sensor " + echoed(o.chip + "/" + o.sensor) +
+                 "] (line " + std::to_string(ruleLines_[i]) + ") both match " + echoed(sensor) +
+                 " of " + echoed(specific) + "; there [sensor " + echoed(winner) + "/" +
+                 echoed(sensor) + "] wins" +
+                 (mine == theirs ? " (the first one)" : ", the more specific"));
         }
-        if (section.empty()) {
+    }
+
+    void entry(const std::string& line) {
+        if (section_.empty()) {
             fail("entry before the first section; ignored");
-            continue;
+            return;
         }
-        if (!sectionKnown) continue;  // already reported with the section header
-        if (section.rfind("sensor ", 0) == 0) rule = &c.sensors[ruleIndex];
+        if (!sectionKnown_) return;  // already reported with the section header
+        if (section_.rfind("sensor ", 0) == 0) rule_ = &c_.sensors[ruleIndex_];
         const auto eq = line.find('=');
         if (eq == std::string::npos) {
-            fail("expected KEY = VALUE in [" + echoed(section) + "]; ignored");
-            continue;
+            fail("expected KEY = VALUE in [" + echoed(section_) + "]; ignored");
+            return;
         }
-        const std::string key = lower(trim(line.substr(0, eq)));
+        const std::string key = ascii::lowered(trim(line.substr(0, eq)));
         const std::string value = withoutComment(line.substr(eq + 1));
-        auto keys = keysOf(section, c, rule);
+        auto keys = keysOf(section_, c_, rule_);
         const auto it = keys.find(key);
         if (it == keys.end()) {
-            fail("unknown key '" + echoed(key) + "' in [" + echoed(section) + "]; ignored");
-            continue;
+            fail("unknown key '" + echoed(key) + "' in [" + echoed(section_) + "]; ignored");
+            return;
         }
         if (const std::string err = it->second(value); !err.empty()) {
             fail(key + ": " + err + "; keeping the default");
-            continue;
+            return;
         }
-        const std::string where = section + "\n" + key;
-        if (const auto before = keyLines.find(where); before != keyLines.end())
+        const std::string where = section_ + "\n" + key;
+        if (const auto before = keyLines_.find(where); before != keyLines_.end())
             fail(key + " was already set at line " + std::to_string(before->second) +
                  "; this later value is used");
-        keyLines[where] = lineNo;
+        keyLines_[where] = lineNo_;
     }
-    // A pass less often than the file's rewrite (or than the panel's 20 minutes, the upper
-    // bound of refresh) would let a healthy service look stale.
-    if (c.interval > c.refresh) {
-        const auto at = keyLines.find("general\ninterval");
-        lineNo = at == keyLines.end() ? 0 : at->second;
-        fail("interval: " + std::to_string(c.interval) + " s is longer than refresh (" +
-             std::to_string(c.refresh) +
-             " s), so the file would look stale between passes; keeping the default");
-        c.interval = Config{}.interval;
+
+    void finish() {
+        // A pass less often than the file's rewrite (or than the panel's 20 minutes, the upper
+        // bound of refresh) would let a healthy service look stale.
+        if (c_.interval > c_.refresh) {
+            const auto at = keyLines_.find("general\ninterval");
+            lineNo_ = at == keyLines_.end() ? 0 : at->second;
+            fail("interval: " + std::to_string(c_.interval) + " s is longer than refresh (" +
+                 std::to_string(c_.refresh) +
+                 " s), so the file would look stale between passes; keeping the default");
+            c_.interval = Config{}.interval;
+        }
+        if (dropped_)
+            c_.errors.push_back(file_ + ": " + std::to_string(dropped_) +
+                                " more bad lines not listed");
     }
-    if (dropped)
-        c.errors.push_back(file + ": " + std::to_string(dropped) + " more bad lines not listed");
-    return c;
+
+    const std::string& file_;
+    Config c_;
+    std::string section_;        // lower case; empty before the first section
+    bool sectionKnown_ = false;  // false: its lines are skipped (reported with the header)
+    SensorRule* rule_ = nullptr;
+    std::size_t ruleIndex_ = 0;
+    std::map<std::string, int> sectionLines_;  // section -> line of its first header
+    std::map<std::string, int> keyLines_;      // "section\nkey" -> line where it was set
+    std::map<std::size_t, int> ruleLines_;     // rule index -> line of its header
+    int lineNo_ = 0;
+    std::size_t dropped_ = 0;
+};
+
+}  // namespace
+
+Config parseConfig(const std::string& text, const std::string& file) {
+    return Parser(file).run(text);
 }
 
 Config loadConfig(const std::string& path) {

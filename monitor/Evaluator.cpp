@@ -131,10 +131,13 @@ ValuesContent Evaluator::evaluate(const Snapshot& snapshot) {
                 vl = valueLevel(r, mask, why);
             }
             held[r.id] = mask;
-            if (r.charge && r.value && !out.charge)
-                out.charge = static_cast<int>(std::lround(*r.value));
             const int level = std::max(vl, r.flagLevel);
             if (level > kOk) ++bad;
+            // The charge shown is that of a supply whose state is shown: of the worst, among
+            // equals the first in the sources' order that reports one.
+            if (r.charge && (level > worst || (level == worst && !out.charge)))
+                out.charge = r.value ? std::optional<int>(static_cast<int>(std::lround(*r.value)))
+                                     : std::nullopt;
             if (level <= worst) continue;
             worst = level;
             std::string parts;

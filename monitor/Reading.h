@@ -25,6 +25,7 @@ enum class Unit { Rpm, Volt, Celsius, Percent, None };
 // Thresholds of one sensor; an absent one is not checked.
 struct Limits {
     std::optional<double> warnBelow, failBelow, warnAbove, failAbove, hysteresis;
+    bool operator==(const Limits&) const = default;
 };
 
 struct Reading {
@@ -39,6 +40,7 @@ struct Reading {
     bool charge = false;         // the value is the UPS state of charge
     bool unreadable = false;     // the sensor exists but gave no usable value this pass
     std::string unreadableText;  // why, when more can be said than "could not be read"
+    bool operator==(const Reading&) const = default;
 };
 
 // A message that belongs to no item's status: a vanished chip, a maintenance request.
@@ -46,11 +48,13 @@ struct Notice {
     int symbol = kSymInfo;
     std::string key;  // identifies the notice from pass to pass, for its age
     std::string text;
+    bool operator==(const Notice&) const = default;
 };
 
 struct Snapshot {
     std::vector<Reading> readings;
     std::vector<Notice> notices;
+    bool operator==(const Snapshot&) const = default;
 };
 
 }  // namespace ver2::monitor

@@ -26,6 +26,7 @@ Service::Service(Options options, Config config, std::ostream& out, std::ostream
     if (const std::string error = dir_.open(options_.outDir, options_.sharedOut); !error.empty())
         throw std::runtime_error(error);
     dir_.removeLeftovers(kValuesFileName);  // only after the lock: never another run's file
+    dir_.keepReserve(kValuesFileName);      // for a full file system, made now
     openMetrics();
 }
 
@@ -37,6 +38,13 @@ std::filesystem::path Service::textfileDir() const {
 void Service::openMetrics() {
     if (options_.print || textfileDir() == metricsDir_) return;
     metricsDir_ = textfileDir();
+    if (metrics_ && metricsWritten_) {
+        // Moved by a reload: the old file would be exported on as if this service were there
+        // until the stale alert fires.
+        std::error_code ec;
+        std::filesystem::remove(metrics_->file(), ec);
+    }
+    metricsWritten_ = false;
     metrics_.reset();
     if (!metricsDir_.empty()) metrics_ = std::make_unique<TextfileWriter>(metricsDir_, err_);
 }
@@ -94,7 +102,9 @@ bool Service::pass(Clock::time_point now) {
     for (auto& source : sources_)
         if (!source->outside()) source->collect(machine, now);
     reportErrors();
-    bool wrote = write(now, joined(machine, outside_), false);
+    // Printed, the pass shows one file: the final one.
+    bool wrote = !options_.print && write(now, joined(machine, outside_), false);
+    const Snapshot before = std::move(outside_);
     outside_ = {};
     for (auto& source : sources_)
         if (source->outside()) source->collect(outside_, now);
@@ -108,14 +118,22 @@ bool Service::pass(Clock::time_point now) {
         if (!noSourceSaid_) {
             err_ << "ver2-monitor: " << kNoSource << "; the items stay grey" << std::endl;
             for (const std::string& line : sources()) err_ << "ver2-monitor:   " << line << "\n";
+            listed_ = true;
         }
     }
+    const bool same = !options_.print && !none && !noSourceSaid_ && outside_ == before;
     noSourceSaid_ = none;
+    if (same) {
+        // The outside sources said what they said before: the file is the one just written
+        // (or left), and only the metrics file is renewed with it.
+        exportMetrics(content_, isStaleScenario(scenario_));
+        return wrote;
+    }
     return write(now, all, true) || wrote;
 }
 
 bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) {
-    const ValuesContent content = evaluator_.evaluate(snapshot);
+    const ValuesContent& content = content_ = evaluator_.evaluate(snapshot);
     const std::string bytes = render(content, *codePage_);
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
@@ -150,7 +168,7 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
         due = true;
     }
     if (!stale && bytes == lastBytes_ && !due) return false;
-    if (!emit(bytes, stale)) return false;
+    if (!emit(bytes, stale) && !emitIntoReserve(snapshot)) return false;
     lastWrite_ = now;
     lastWallWrite_ = wall;
     lastBytes_ = stale ? "" : bytes;  // after a stale phase the next content is written anew
@@ -182,6 +200,21 @@ bool Service::emit(const std::string& bytes, bool backdate) {
     return true;
 }
 
+bool Service::emitIntoReserve(const Snapshot& snapshot) {
+    // The file system is full: the reader gets this pass's state once more, with a warning
+    // that says why the file will not be renewed, written over the reserve kept for this.
+    if (options_.print || !dir_.full()) return false;
+    Snapshot full = snapshot;
+    full.notices.push_back(
+        {kSymWarning, "disk full",
+         "No space left for " + file().string() + ": the file is not renewed until there is"});
+    const std::string error =
+        dir_.writeReserve(kValuesFileName, render(evaluator_.evaluate(full), *codePage_));
+    if (!error.empty()) return false;  // said already: the full disk
+    written_ = dir_.stamp(kValuesFileName);
+    return true;
+}
+
 void Service::exportMetrics(const ValuesContent& content, bool backdate) {
     if (!metrics_) return;
     timespec now;
@@ -189,8 +222,9 @@ void Service::exportMetrics(const ValuesContent& content, bool backdate) {
     // The stale demonstration makes the monitor look silent to Prometheus too: 25 minutes old.
     if (backdate) now.tv_sec -= 25 * 60, now.tv_nsec = 0;
     const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-    metrics_->write(renderMetrics(content, seconds),
-                    backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt);
+    if (metrics_->write(renderMetrics(content, seconds),
+                        backdate ? std::optional<std::time_t>(now.tv_sec) : std::nullopt))
+        metricsWritten_ = true;
 }
 
 std::vector<std::string> Service::sources() const {

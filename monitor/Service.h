@@ -13,7 +13,7 @@
 #include "monitor/Config.h"
 #include "monitor/Evaluator.h"
 #include "monitor/Metrics.h"
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 #include "monitor/sources/Source.h"
 
 namespace ver2::monitor {
@@ -55,6 +55,8 @@ class Service {
     const std::string& scenario() const { return scenario_; }
     // One line per kind of source: what the last pass found, or that it found none.
     std::vector<std::string> sources() const;
+    // Whether a pass has listed the sources on stderr already (when it found none).
+    bool sourcesListed() const { return listed_; }
 
   private:
     Snapshot collect(Clock::time_point now);  // of a simulated machine
@@ -65,6 +67,7 @@ class Service {
     // pass's final write, which also renews the metrics file.
     bool write(Clock::time_point now, const Snapshot& snapshot, bool last);
     bool emit(const std::string& bytes, bool backdate);
+    bool emitIntoReserve(const Snapshot& snapshot);
     void exportMetrics(const ValuesContent& content, bool backdate);
 
     Options options_;
@@ -77,11 +80,13 @@ class Service {
     Evaluator evaluator_;
     std::vector<std::unique_ptr<Source>> sources_;  // in the table's order
     Snapshot outside_;                              // the outside sources' answers of the last pass
+    ValuesContent content_;                         // as last evaluated
     std::unique_ptr<TextfileWriter> metrics_;       // with a text-file directory, not printing
     std::filesystem::path metricsDir_;
     std::optional<Clock::time_point> started_, lastWrite_;
     std::optional<std::chrono::system_clock::time_point> lastWallWrite_;
-    bool noSourceSaid_ = false;
+    bool noSourceSaid_ = false, listed_ = false;
+    bool metricsWritten_ = false;  // the metrics file in metricsDir_ is this service's
     std::string lastBytes_, lastError_, scenario_;
     int step_ = 0;
     bool frozen_ = false;  // stale scenario: written once, then left alone

@@ -133,8 +133,10 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
         {"OVER", kWarning, "overload"},       {"BYPASS", kWarning, "on bypass"},
         {"ALARM", kWarning, alarm},
     };
-    if (has("WAIT")) {  // the driver has no data from the UPS yet
-        r.flagLevel = kWarning, r.flagText = "gives no current data";
+    if (has("WAIT") || has("NOCOMM")) {
+        // The driver has no data from the UPS yet, or has lost it: its charge is none.
+        r.flagLevel = kWarning,
+        r.flagText = has("NOCOMM") ? "no communication with the UPS" : "gives no current data";
         r.value.reset(), r.unreadable = false;
         return r;
     }
@@ -153,10 +155,14 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
     if (set.empty()) {
         flag(kWarning, "empty status");
     } else {
+        bool unknown = false;
         for (const std::string& w : set)
-            if (!kKnown.count(w))
-                flag(kWarning, "unknown status " + echoed(w) + " (" + shown + ")");
-        if (!has("OL") && !has("OB") && !has("OFF") && !has("FSD"))
+            if (!kKnown.count(w)) {
+                unknown = true;
+                flag(kWarning, "unknown status " + echoed(w) +
+                                   (set.size() > 1 ? " (" + shown + ")" : std::string()));
+            }
+        if (!unknown && !has("OL") && !has("OB") && !has("OFF") && !has("FSD"))
             flag(kWarning, "status " + shown + " is neither on line nor on battery");
     }
     if (has("RB"))

@@ -44,7 +44,7 @@ SupplyFiles readSupply(const fs::path& dir) {
 
 }  // namespace
 
-void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
+void PowerSupplySource::collect(Snapshot& out, Clock::time_point now) {
     std::set<std::string> present;
     std::error_code ec;
     std::vector<std::string> entries;
@@ -56,14 +56,19 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point) {
     std::vector<BoundedReads<SupplyFiles>::Job> jobs;
     for (const std::string& e : entries)
         jobs.push_back({e, [dir = fs::path(e)] { return std::optional(readSupply(dir)); }});
-    const auto results = reads_.run(std::move(jobs));
+    // Within the pass's deadline, which the chips share.
+    const auto results =
+        reads_.run(std::move(jobs), passDeadline(now, reads_.limit(), 4 * kSensorHandOff));
     found_.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) supply(entries[i], results[i], out, present);
     found_.assign(present.begin(), present.end());
     seen_.insert(present.begin(), present.end());
+    // As for a sensor chip: a warning when the UPS item is left without any reading of a
+    // supply, an information while another supply still feeds it.
     for (const std::string& s : seen_)
         if (!present.count(s))
-            out.notices.push_back({kSymInfo, "gone " + s, s + " is no longer found"});
+            out.notices.push_back(
+                {present.empty() ? kSymWarning : kSymInfo, "gone " + s, s + " is no longer found"});
 }
 
 void PowerSupplySource::supply(const std::string& entry,
@@ -108,7 +113,12 @@ void PowerSupplySource::supply(const std::string& entry,
     r.value = capacity;
     r.unreadable = f.hasCapacity && !capacity;
     r.limits = mergedLimits(rule, {}, config_.defaults[int(Item::Ups)]);
-    if (f.status == "Discharging") r.flagLevel = kWarning, r.flagText = "on battery";
+    // Only a state known to be fine is fine: charging, full or not charging on mains.
+    if (f.status == "Discharging")
+        r.flagLevel = kWarning, r.flagText = "on battery";
+    else if (f.status && *f.status != "Charging" && *f.status != "Full" &&
+             *f.status != "Not charging")
+        r.flagLevel = kWarning, r.flagText = "status " + echoed(*f.status);
     out.readings.push_back(std::move(r));
 }
 

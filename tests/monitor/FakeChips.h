@@ -102,6 +102,17 @@ inline void withFakeChips(const std::function<void()>& body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child, see above";
 }
 
+inline std::optional<int> status(const ValuesContent& c, Item i) {
+    return c.status[int(i)];
+}
+
+// The messages, one "SYMBOLTEXT" line each.
+inline std::string texts(const ValuesContent& v) {
+    std::string s;
+    for (const Message& m : v.messages) s += std::to_string(m.symbol) + m.text + "\n";
+    return s;
+}
+
 // One pass of the chips and the evaluator, as the service runs it; keeps state between calls.
 // `sensorsConf` is the libsensors configuration (written to a file), so that the machine's own
 // /etc/sensors3.conf plays no part.

@@ -65,7 +65,7 @@ TEST(Labels, ControlCharactersAreRemovedAndTheLabelIsMarkedAsCuttable) {
     EXPECT_EQ(c.messages[0].labelBytes, std::string("Rear fan[2J").size());
 }
 
-TEST(Charge, IsTheFirstUpsReadingWithAValueRounded) {
+TEST(Charge, IsTheFirstUpsReadingWithAValueAmongTheWorstRounded) {
     Evaluator e;
     Snapshot s;
     Reading a, b;

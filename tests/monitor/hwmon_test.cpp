@@ -18,16 +18,6 @@
 namespace ver2::monitor::test {
 namespace {
 
-std::optional<int> status(const ValuesContent& c, Item i) {
-    return c.status[int(i)];
-}
-
-std::string texts(const ValuesContent& v) {
-    std::string s;
-    for (const Message& m : v.messages) s += std::to_string(m.symbol) + m.text + "\n";
-    return s;
-}
-
 // One chip, one pass: the item it feeds, the status expected and the single message (or none).
 struct ChipCase {
     const char* name;
@@ -147,6 +137,13 @@ const ChipCase kChipCases[] = {
      kFailure,
      "Voltage +12V: 11.11 V, minimum 11.40 V",
      "chip \"nct6798-*\"\n  label in1 \"+12V\"\n  compute in1 @*11, @/11\n"},
+    {"AComputeLineThatIsNoStraightLineIsEvaluatedByLibsensors",
+     "nct6798",
+     {{"in1_input", "3000"}, {"in1_min", "4000"}},
+     Item::Voltage,
+     kFailure,
+     "Voltage 1: 9.00 V, minimum 16.00 V",
+     "chip \"nct6798-*\"\n  compute in1 @*@, @\n"},
     {"IgnoreLineOfTheSensorsConfigurationLeavesTheInputOut",
      "nct6798",
      {{"in2_input", "0"}, {"in2_min", "500"}, {"in2_max", "900"}},
@@ -698,6 +695,33 @@ TEST(PowerSupply, LowChargeIsAFailureAndAFullBatteryOnMainsIsOk) {
     EXPECT_EQ(l.messages.at(0).text, "Battery BAT0: on battery, 12 %, minimum 20 %");
     EXPECT_EQ(status(f, Item::Ups), kOk);
     EXPECT_EQ(f.charge, 100);
+}
+
+// Only a state known to be fine is 1. Of two supplies the worst is shown, with its own
+// charge; the one left vanishing is a warning (the item turns grey), as for a sensor chip.
+TEST(PowerSupply, UnknownStatusWarnsAndTheChargeShownIsTheWorstSupplys) {
+    FakeSysfs unknown;
+    unknown.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Unknown"}, {"capacity", "90"}});
+    const ValuesContent u = Pass(unknown)();
+    EXPECT_EQ(status(u, Item::Ups), kWarning);
+    EXPECT_EQ(texts(u), "1Battery BAT0: status Unknown, 90 %\n");
+
+    FakeSysfs two;
+    two.powerSupply("BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "98"}});
+    two.powerSupply("ups0", {{"type", "UPS"}, {"status", "Discharging"}, {"capacity", "16"}});
+    Pass pass(two);
+    ValuesContent v = pass();
+    EXPECT_EQ(status(v, Item::Ups), kFailure);
+    EXPECT_EQ(v.charge, 16);
+    EXPECT_EQ(texts(v), "2UPS: on battery, 16 %, minimum 20 %\n");
+    std::filesystem::remove_all(two.path() / "class/power_supply/ups0");
+    v = pass();
+    EXPECT_EQ(v.charge, 98);
+    EXPECT_EQ(texts(v), "3UPS ups0 is no longer found\n");
+    std::filesystem::remove_all(two.path() / "class/power_supply/BAT0");
+    v = pass();
+    EXPECT_EQ(status(v, Item::Ups), std::nullopt);
+    EXPECT_EQ(texts(v), "1UPS ups0 is no longer found\n1Battery BAT0 is no longer found\n");
 }
 
 TEST(PowerSupply, AbsentBatteryIsNoSource) {

@@ -53,7 +53,9 @@ const struct {
     // Only a state known to be fine is fine; the warning names the status.
     {"", "100", kWarning, "1UPS: empty status, 100 %\n"},
     {"CHRG", "100", kWarning, "1UPS: status CHRG is neither on line nor on battery, 100 %\n"},
-    {"OL NOCOMM", "100", kWarning, "1UPS: unknown status NOCOMM (OL NOCOMM), 100 %\n"},
+    {"OL SMOKE", "100", kWarning, "1UPS: unknown status SMOKE (OL SMOKE), 100 %\n"},
+    {"SMOKE", "100", kWarning, "1UPS: unknown status SMOKE, 100 %\n"},
+    {"NOCOMM", "100", kWarning, "1UPS: no communication with the UPS\n"},
     {"OL TRIM", "100", kOk, ""},
     {"WAIT", "", kWarning, "1UPS: gives no current data\n"},
 };

@@ -44,7 +44,8 @@ class Monitor {
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (log_.string() + ".out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
@@ -58,6 +59,7 @@ class Monitor {
         }
     }
     std::string log() const { return slurp(log_); }
+    std::string output() const { return slurp(log_.string() + ".out"); }
     // Waits up to `limit` for `what` to turn true.
     static bool until(const std::function<bool()>& what, std::chrono::seconds limit = 20s) {
         for (const auto end = std::chrono::steady_clock::now() + limit;
@@ -158,19 +160,33 @@ TEST_F(MonitorProcess, AReloadAppliesEveryKeyAndRefusesWhatAStartRefuses) {
             return n >= std::size_t(kept);
         })) << why
             << m.log();
-        EXPECT_NE(m.log().find(config.string() + ": " + why), std::string::npos) << m.log();
+        EXPECT_NE(m.log().find(config.string() + why), std::string::npos) << m.log();
     };
     std::filesystem::remove(config);
     ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
-    refused("cannot be read (not a regular file)");
+    refused(": cannot be read (not a regular file)");
     std::filesystem::remove(config);
     std::filesystem::create_symlink("/dev/zero", config);
-    refused("cannot be read (not a regular file)");
+    refused(": cannot be read (not a regular file)");
     std::filesystem::remove(config);
     dir.write("monitor.ini", std::string(2 * 1024 * 1024, ';'));
-    refused("cannot be read (2097152 bytes");
+    refused(": cannot be read (2097152 bytes");
+    dir.write("monitor.ini", "[general]\ninterval = soon\n");
+    refused(":2: interval: ");
+    // A reload says what happens: the configuration in use is kept, not a default taken.
+    EXPECT_EQ(m.log().find("using the built-in defaults"), std::string::npos) << m.log();
+    EXPECT_EQ(m.log().find("keeping the default"), std::string::npos) << m.log();
     std::this_thread::sleep_for(1500ms);  // passes with the kept configuration
     EXPECT_NE(file().find("UPS_WORKING=2\n"), std::string::npos);
+    // textfile_dir moved: the old ver2.prom goes, or a node exporter would export it on.
+    const auto moved = dir.path() / "prom2";
+    std::filesystem::create_directories(moved);
+    dir.write("monitor.ini", "[prometheus]\ntextfile_dir = " + moved.string() + "\n");
+    m.signal(SIGHUP);
+    EXPECT_TRUE(Monitor::until([&] {
+        return std::filesystem::exists(moved / "ver2.prom") &&
+               !std::filesystem::exists(prom / "ver2.prom");
+    })) << m.log();
     m.signal(SIGTERM);
     EXPECT_EQ(m.exitStatus(), 0) << m.log();
 }
@@ -190,6 +206,14 @@ TEST_F(MonitorProcess, AnIntervalLongerThanTheRewriteIsRefusedAndPrintNamesTheSm
     EXPECT_NE(print.log().find("SMART (the ver2-smart helper's files in " + smart.string() + ")"),
               std::string::npos)
         << print.log();
+    // One file for the one pass, and the sources listed once, whether it found any or not.
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(print.output(), "[MB_DIAG_CURRENT]"), 1u) << print.output();
+    EXPECT_EQ(count(print.log(), "SMART (the ver2-smart"), 1u) << print.log();
 }
 
 TEST_F(MonitorProcess, StopsAtOnceWhileToolsHangAndLeavesNoneOfThemBehind) {

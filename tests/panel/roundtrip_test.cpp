@@ -5,7 +5,7 @@
 
 #include "monitor/Evaluator.h"
 #include "monitor/Simulation.h"
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 #include "platform/common/CodePage.h"
 #include "tests/PanelFixture.h"
 

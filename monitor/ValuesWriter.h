@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The values file on disk: its text, its code page, where it lives and how it is replaced.
+// The values-file writer: the file's text, its code page, where it lives and how it is replaced
+// (the file's vocabulary, shared with the panel, is platform/ValuesFile.h).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,8 +66,15 @@ class OutputDir {
     // Opens the directory by its name again (made anew when missing, with the same checks).
     // Returns an error text, empty on success.
     std::string reopen();
-    // Like writeAtomically, through the handle.
+    // Like writeAtomically, through the handle. After a success a reserve file of
+    // kReserveSize bytes is kept next to the file (made again when it is missing).
     std::string write(const std::string& name, const std::string& bytes) const;
+    // Whether the last write() failed because the file system is full (or the quota used).
+    bool full() const { return full_; }
+    // With the file system full: `bytes` written over the reserve, which then replaces the
+    // file (atomically, as write() does); the reserve is used up until a write() succeeds.
+    std::string writeReserve(const std::string& name, const std::string& bytes) const;
+    static constexpr std::size_t kReserveSize = 16384;
     // Removes temporary files of a killed earlier run.
     void removeLeftovers(const std::string& name) const;
 
@@ -81,8 +89,12 @@ class OutputDir {
     // The stamp of `name` when it is a regular file (links are not followed), else nothing.
     std::optional<Stamp> stamp(const std::string& name) const;
 
+    // Makes the reserve when it is missing (write() does this after each success).
+    void keepReserve(const std::string& name) const;
+
   private:
     int fd_ = -1;
+    mutable bool full_ = false;
     std::filesystem::path path_;
     bool shared_ = false;
 };

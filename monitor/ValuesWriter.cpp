@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/ValuesFile.h"
+#include "monitor/ValuesWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,7 +101,7 @@ std::string errorText(const std::string& what) {
 // Writes `bytes` to a fresh temporary file in `dirFd`, flushed, then renames it over `name`
 // and flushes the directory: a reader sees the old file or the new one, never a part.
 std::string replaceAt(int dirFd, const std::string& dirName, const std::string& name,
-                      const std::string& bytes) {
+                      const std::string& bytes, bool* full = nullptr) {
     static std::mt19937_64 random{std::random_device{}()};
     static constexpr char kChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -127,12 +127,17 @@ std::string replaceAt(int dirFd, const std::string& dirName, const std::string& 
     if (close(fd) != 0 && error.empty()) error = errorText("close failed");
     if (error.empty() && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0)
         error = errorText("cannot replace " + (std::filesystem::path(dirName) / name).string());
+    if (full) *full = !error.empty() && (errno == ENOSPC || errno == EDQUOT);
     if (!error.empty()) {
         unlinkat(dirFd, temp.c_str(), 0);
         return error;
     }
     fsync(dirFd);  // the rename itself reaches the disk with the directory
     return "";
+}
+
+std::string reserveName(const std::string& name) {
+    return "." + name + ".reserve";  // a leftover's name: a start removes it with them
 }
 
 void removeLeftoversAt(int dirFd, const std::string& name) {
@@ -235,7 +240,47 @@ std::string OutputDir::reopen() {
 }
 
 std::string OutputDir::write(const std::string& name, const std::string& bytes) const {
-    return replaceAt(fd_, path_.string(), name, bytes);
+    const std::string error = replaceAt(fd_, path_.string(), name, bytes, &full_);
+    if (error.empty()) keepReserve(name);
+    return error;
+}
+
+void OutputDir::keepReserve(const std::string& name) const {
+    struct stat st {};
+    if (fstatat(fd_, reserveName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kReserveSize))
+        return;
+    // Real blocks, written (not a hole): writing over them later needs no free space. Made
+    // under a leftover's name, so that a run killed meanwhile leaves nothing a start keeps.
+    const std::string temp = reserveName(name) + ".new";
+    const int fd =
+        openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string blocks(kReserveSize, '\n');
+    const bool ok =
+        ::write(fd, blocks.data(), blocks.size()) == static_cast<ssize_t>(blocks.size()) &&
+        fsync(fd) == 0;
+    if (close(fd) == 0 && ok && renameat(fd_, temp.c_str(), fd_, reserveName(name).c_str()) == 0)
+        return;
+    unlinkat(fd_, temp.c_str(), 0);
+}
+
+std::string OutputDir::writeReserve(const std::string& name, const std::string& bytes) const {
+    const std::string reserve = reserveName(name);
+    if (bytes.size() > kReserveSize) return name + ": the file is larger than its reserve";
+    const int fd = openat(fd_, reserve.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errorText("no reserve for " + name + " in " + path_.string());
+    std::string error;
+    if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        error = errorText("write into the reserve failed");
+    if (error.empty() && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        error = errorText("truncating the reserve failed");
+    if (error.empty() && fsync(fd) != 0) error = errorText("fsync failed");
+    if (close(fd) != 0 && error.empty()) error = errorText("close failed");
+    if (error.empty() && renameat(fd_, reserve.c_str(), fd_, name.c_str()) != 0)
+        error = errorText("cannot replace " + (path_ / name).string());
+    if (error.empty()) fsync(fd_);
+    return error;
 }
 
 void OutputDir::removeLeftovers(const std::string& name) const {

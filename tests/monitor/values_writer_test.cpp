@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "monitor/ValuesFile.h"
+#include "monitor/Service.h"
+#include "monitor/ValuesWriter.h"
 #include "tests/TestFiles.h"
 
 namespace ver2::monitor {
@@ -279,4 +283,57 @@ TEST(TempDirectory, PassesNonAsciiNamesUnconvertedAndMatchesCaseAsThePanelDoes) 
 }
 
 }  // namespace
+// A full file system (a tmpfs of fixed size) does not leave the last "all ok" file in place: the
+// pass that cannot write writes over the reserve kept for this, with a warning that says why
+// the file will not be renewed. Needs root for the tmpfs in a private mount namespace.
+TEST(FullDisk, TheFailureReachesTheFileThroughTheReserve) {
+    if (geteuid() != 0) GTEST_SKIP() << "a tmpfs of fixed size needs root";
+    ver2::test::TempDir dir;
+    const auto disk = dir.path() / "disk";
+    std::filesystem::create_directories(disk);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ver2-full", disk.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            _exit(77);
+        Options o;
+        o.outDir = disk / "out";
+        o.simulate = "cycle";
+        o.dwell = 1;
+        std::ostringstream out, err;
+        Service service(o, Config{}, out, err);
+        const auto t0 = Service::Clock::time_point{};
+        service.pass(t0);  // healthy
+        EXPECT_NE(slurp(service.file()).find("IPC_FANS=1\n"), std::string::npos);
+        {
+            std::ofstream filler(disk / "filler");
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size()) && filler.flush()) {
+            }
+        }
+        service.pass(t0 + std::chrono::seconds(1));  // fan failure, and no space left
+        const std::string file = slurp(service.file());
+        EXPECT_NE(file.find("IPC_FANS=3\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("No space left for " + service.file().string() +
+                            ": the file is not renewed until there is"),
+                  std::string::npos)
+            << file;
+        EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << err.str();
+        std::filesystem::remove(disk / "filler");
+        service.pass(t0 + std::chrono::seconds(2));  // space again: written as usual
+        EXPECT_EQ(slurp(service.file()).find("No space left"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(o.outDir / ".MBDiagValues.ini.reserve"));
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child, see above";
+}
+
 }  // namespace ver2::monitor
