@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The values file on disk: its text, its code page, where it lives and how it is replaced.
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ class OutputDir {
     std::string write(const std::string& name, const std::string& bytes) const;
     // Removes temporary files of a killed earlier run.
     void removeLeftovers(const std::string& name) const;
+
+    // Sets the modification time of `name` (the stale demonstration); false when it cannot.
+    bool setModified(const std::string& name, std::time_t when) const;
 
     // What identifies one written file: a different one, or the same one changed, differs.
     struct Stamp {
