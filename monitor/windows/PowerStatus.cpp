@@ -29,7 +29,8 @@ class PowerStatusSource : public Source {
         SYSTEM_POWER_STATUS s{};
         found_ = false;
         if (!GetSystemPowerStatus(&s)) s.BatteryFlag = 255;
-        auto reading = powerReading({s.ACLineStatus, s.BatteryFlag, s.BatteryLifePercent}, config_);
+        state_ = {s.ACLineStatus, s.BatteryFlag, s.BatteryLifePercent};
+        auto reading = powerReading(state_, config_);
         found_ = reading.has_value();
         seen_ = seen_ || found_;
         if (reading)
@@ -39,13 +40,18 @@ class PowerStatusSource : public Source {
     }
     std::chrono::milliseconds deadline() const override { return std::chrono::milliseconds(50); }
     std::string found() const override {
-        return std::string("power status (GetSystemPowerStatus): ") +
-               (found_ ? "a battery or UPS" : "no battery or UPS");
+        if (!found_) return "power status (GetSystemPowerStatus): no battery or UPS";
+        return std::string("power status (GetSystemPowerStatus): a battery or UPS, ") +
+               (state_.acLine == 0   ? "on battery"
+                : state_.acLine == 1 ? "on line"
+                                     : "line status unknown") +
+               (state_.percent <= 100 ? ", " + std::to_string(state_.percent) + " %" : "");
     }
     bool present() const override { return found_; }
 
   private:
     const Config& config_;
+    PowerState state_;
     bool found_ = false, seen_ = false;
 };
 

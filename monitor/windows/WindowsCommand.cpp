@@ -12,6 +12,10 @@
 #include "monitor/windows/WindowsService.h"
 #include "platform/windows/Wide.h"
 
+// After windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
+
 namespace ver2::monitor {
 namespace {
 
@@ -21,15 +25,22 @@ std::wstring environment(const wchar_t* name, const wchar_t* fallback) {
     return n > 0 && n < MAX_PATH ? std::wstring(buf) : fallback;
 }
 
-// %ProgramData%\Ver2: the configuration, and the values file's directory of the service.
+// %ProgramData%\Ver2 (the system's folder, whatever the process's environment says): the
+// configuration, and the values file's directory of the service.
 std::filesystem::path dataDir() {
-    return std::filesystem::path(environment(L"ProgramData", L"C:\\ProgramData")) / L"Ver2";
+    wchar_t* path = nullptr;
+    std::filesystem::path dir = L"C:\\ProgramData";
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path))) dir = path;
+    CoTaskMemFree(path);
+    return dir / L"Ver2";
 }
 
 // The windows_exporter's text-file directory, where it is installed.
 std::filesystem::path exporterDir() {
-    return std::filesystem::path(environment(L"ProgramFiles", L"C:\\Program Files")) /
-           L"windows_exporter" / L"textfile_inputs";
+    // The native Program Files, also from a 32-bit monitor on 64-bit Windows.
+    std::wstring base = environment(L"ProgramW6432", L"");
+    if (base.empty()) base = environment(L"ProgramFiles", L"C:\\Program Files");
+    return std::filesystem::path(base) / L"windows_exporter" / L"textfile_inputs";
 }
 
 int usage(const std::string& what) {

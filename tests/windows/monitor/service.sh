@@ -9,7 +9,8 @@
 # Checked: a foreground pass (--once --print, --simulate) and the power status following the
 # fake supply; the service installed with sc, writing the values file into its directory under
 # %ProgramData%; a UPS going on battery reaching the file and, through it, a script host with
-# the control; a reload by `sc control ver2-monitor paramchange` (a broken file keeps the
+# the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
+# paramchange` sends; Wine's sc lacks it, ver2_win_service_control sends it) (a broken file keeps the
 # configuration in use); a stop; a kill and a start again; its Event Log entries (Wine writes
 # them to its debug channel "eventlog"); ver2.prom through promtool.
 set -euo pipefail
@@ -37,13 +38,13 @@ fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ver2-monitor-wine.XXXXXX")
 export WINEPREFIX=$tmp/prefix WINEARCH=$winearch WINEDLLOVERRIDES="mscoree,mshtml="
 # The Event Log entries go to Wine's debug channel "eventlog"; every other channel is off.
-export WINEDEBUG=-all,warn+eventlog,err+eventlog,fixme-all WINEDEBUGLOG=
+export WINEDEBUG=-all,+eventlog
 unset DISPLAY WAYLAND_DISPLAY LANGUAGE
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 wineserver=/usr/lib/wine/wineserver
 cleanup() {
   "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
-  rm -rf "$tmp"
+  [ -n "${VER2_KEEP_TMP:-}" ] || rm -rf "$tmp"
 }
 trap cleanup EXIT
 
@@ -76,6 +77,7 @@ mount -t tmpfs ver2-power "$ps"
 mkdir -p "$ps/AC" "$ps/BAT0"
 # supply ONLINE STATUS CHARGE_NOW (of 5000000)
 supply() {
+  echo Mains >"$ps/AC/type"
   echo "$1" >"$ps/AC/online"
   echo "$2" >"$ps/BAT0/status"
   echo Battery >"$ps/BAT0/type"
@@ -87,6 +89,12 @@ supply() {
 supply 1 Charging 4500000
 
 "$wine" wineboot.exe --init >/dev/null 2>&1 || true
+"$wineserver" -k 2>/dev/null || true
+# Booted again under a server that stays until cleanup ends it (without it, Wine ends the
+# services, and ver2-monitor.exe with them, once no other program of the prefix runs); the
+# prefix's services, and so ver2-monitor.exe, write Wine's debug output into wine.log.
+"$wineserver" -p
+"$wine" wineboot.exe >/dev/null 2>"$tmp/wine.log" || true
 exe=$build/bin/ver2-monitor.exe
 drive_c=$WINEPREFIX/drive_c
 
@@ -94,7 +102,7 @@ drive_c=$WINEPREFIX/drive_c
 printed=$("$wine" "$exe" --once --print 2>"$tmp/found" | tr -d '\r')
 expect "--once --print: UPS" 1 "$(sed -n 's/^UPS_WORKING=//p' <<<"$printed")"
 expect "--once --print: charge" 90 "$(sed -n 's/^UPS_STATE_OF_CHARGE=//p' <<<"$printed")"
-grep -q "power status (GetSystemPowerStatus): a battery or UPS" "$tmp/found" ||
+grep -q "power status (GetSystemPowerStatus): a battery or UPS, on line, 90 %" "$tmp/found" ||
   fail "--once --print does not list the power status: $(cat "$tmp/found")"
 grep -q "SMART: smartctl not found" "$tmp/found" || fail "no smartctl line: $(cat "$tmp/found")"
 "$wine" "$exe" --simulate fan-failure --once --out 'C:\ver2-once' 2>/dev/null
@@ -108,6 +116,102 @@ rc=$?
 set -e
 expect "bad usage: status" 2 "$rc"
 expect "bad usage: one line" 1 "$(grep -c . "$tmp/err")"
+
+
+# ---- the service, installed with sc ------------------------------------------------------------
+mkdir -p "$drive_c/Program Files/Ver2" "$drive_c/ProgramData/Ver2" "$drive_c/prom"
+cp "$exe" "$drive_c/Program Files/Ver2/ver2-monitor.exe"
+data=$drive_c/ProgramData/Ver2
+values=$data/Monitor/MBDiagValues.ini
+printf '[prometheus]\ntextfile_dir = C:\\prom\n' >"$data/ver2-monitor.ini"
+"$wine" sc create ver2-monitor binPath= '"C:\Program Files\Ver2\ver2-monitor.exe" --service' \
+  start= demand >/dev/null
+"$wine" reg add 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\ver2-monitor' \
+  /v EventMessageFile /d 'C:\Program Files\Ver2\ver2-monitor.exe' /f >/dev/null
+"$wine" sc start ver2-monitor >"$tmp/sc" 2>&1 || fail "sc start: $(cat "$tmp/sc")"
+ups() { [ "$(key "$values" UPS_WORKING)" = "$1" ] && [ "$(key "$values" UPS_STATE_OF_CHARGE)" = "$2" ]; }
+state() { "$wine" sc query ver2-monitor | grep -q "STATE.*$1"; }
+wait_for "the service writes the values file (UPS on line, 90 %)" 20 ups 1 90
+wait_for "the service runs" 10 state RUNNING
+grep -q "Monitor.*MBDiagValues.ini every 1 s" "$tmp/wine.log" ||
+  fail "no Event Log entry for the start: $(grep -a eventlog "$tmp/wine.log" | head -5)"
+
+# The UPS goes on battery and runs down: the file, the Event Log and the panel follow.
+supply 0 Discharging 2000000
+wait_for "on battery at 40 % reaches the values file" 10 ups 2 40
+expect "on battery: message" "1UPS: on battery, 40 %, minimum 50 %" "$(key "$values" MESSAGE_1)"
+wait_for "an Event Log entry for the UPS" 5 grep -q "UPS: on battery, 40 %, minimum 50 %" "$tmp/wine.log"
+cat >"$tmp/look.ver2" <<'LOOK'
+env Temp=C:\ProgramData\Ver2\Monitor
+put Verzeichnis INSTALL
+put BildInit True
+put BildShow True
+put Temp 1
+put DatenLesen True
+dump
+LOOK
+sed -i "s|INSTALL|Z:$src/examples/install/|" "$tmp/look.ver2"
+panel=$("$wine" "$build/bin/ver2.exe" run "Z:$tmp/look.ver2" 2>/dev/null | tail -n 1)
+grep -q '"BatterieProz":{"Caption":"40 %"' <<<"$panel" ||
+  fail "the panel does not show the UPS at 40 %: ${panel:0:300}"
+supply 0 Discharging 2500000
+wait_for "50 %" 10 ups 2 50
+sleep 3
+expect "one Event Log entry per change, not per pass" 1 \
+  "$(grep -ac "UPS: on battery, 40 %, minimum 50 %" "$tmp/wine.log")"
+
+# A reload: a broken file keeps the configuration in use, a good one takes effect.
+printf '[prometheus]\ntextfile_dir = C:\\prom\n[ups]\nwarn_below = nonsense\n' >"$data/ver2-monitor.ini"
+supply 0 Discharging 2000000
+wait_for "40 % again" 10 ups 2 40
+"$wine" "$build/bin/ver2_win_service_control.exe" ver2-monitor paramchange
+wait_for "a broken configuration is reported and kept" 10 \
+  grep -q "has errors; the configuration in use is kept" "$tmp/wine.log"
+expect "the configuration in use is kept" "1UPS: on battery, 40 %, minimum 50 %" "$(key "$values" MESSAGE_1)"
+printf '[prometheus]\ntextfile_dir = C:\\prom\n[ups]\nwarn_below = 30\n' >"$data/ver2-monitor.ini"
+"$wine" "$build/bin/ver2_win_service_control.exe" ver2-monitor paramchange
+message() { [ "$(key "$values" MESSAGE_1)" = "$1" ]; }
+wait_for "a reload takes the new limit" 10 message "1UPS: on battery, 40 %"
+
+# ver2.prom for windows_exporter, with the Linux metric names.
+wait_for "ver2.prom is written" 5 test -f "$drive_c/prom/ver2.prom"
+promtool check metrics <"$drive_c/prom/ver2.prom" >"$tmp/promtool" 2>&1 ||
+  fail "promtool check metrics: $(cat "$tmp/promtool")"
+grep -q '^ver2_item_status{item="ups"} 2' "$drive_c/prom/ver2.prom" ||
+  fail "ver2.prom has no UPS status 2: $(head -c 400 "$drive_c/prom/ver2.prom")"
+
+# A stop ends it at once; a killed one is seen as stopped and starts again. (Wine's manager
+# keeps no recovery actions: the restart after a crash shows only on Windows.)
+t0=$(date +%s%N)
+"$wine" sc stop ver2-monitor >/dev/null
+wait_for "the service stops" 10 state STOPPED
+[ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 5000 ] || fail "the stop took more than 5 s"
+rm -f "$values"
+"$wine" sc start ver2-monitor >/dev/null
+wait_for "started again" 20 test -f "$values"
+# The service's process in this prefix (its environment names the prefix), killed by its id.
+pid=
+for p in /proc/[0-9]*; do
+  if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Program Files.Ver2.ver2-monitor.exe'; then
+    pid=${p#/proc/}
+  fi
+done
+if [ -n "$pid" ]; then
+  kill -KILL "$pid"
+  rm -f "$values"
+  # Wine's manager does not notice the end of a service's process (Windows' does, and then
+  # restarts it by its recovery actions); started again, it must not be refused by the lock
+  # or the files the killed one left.
+  "$wine" sc start ver2-monitor >"$tmp/sc" 2>&1 || fail "sc start after a kill: $(cat "$tmp/sc")"
+  wait_for "a start after a kill writes again" 20 test -f "$values"
+  ls -a "$data/Monitor" | grep -q '^\.MBDiagValues\.ini\.' && fail "temporary files left over"
+else
+  fail "no process of the service found"
+fi
+"$wine" sc stop ver2-monitor >/dev/null
+wait_for "stopped" 10 state STOPPED
+"$wine" sc delete ver2-monitor >/dev/null
 
 echo "service.sh ($arch): $([ "$failures" = 0 ] && echo passed || echo "$failures FAILED")"
 [ "$failures" = 0 ]
