@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows programs with mingw-w64, for 64-bit Windows into build-win/
 # (VER2_WIN_BUILD_DIR) and for 32-bit Windows into build-win32/ (VER2_WIN32_BUILD_DIR):
-# bin/ver2.exe and the Windows test programs, then the installer packages
-# msi/Ver2-VERSION-x64.msi and msi/Ver2-VERSION-x86.msi (scripts/build-msi.sh).
+# bin/ver2.exe, bin/ver2.dll, bin/ver2-monitor.exe and the Windows test programs, then the installer packages
+# msi/Ver2-VERSION-x64.msi and msi/Ver2-VERSION-x86.msi (scripts/build-msi.sh); with a
+# certificate named by the VER2_SIGN_* settings, the programs and packages are signed
+# (scripts/sign-windows.sh), else they stay unsigned.
 # VER2_WIN_ARCHS="x64" or "x86" builds only one of them.
 # giflib, which Debian ships for Linux only, is built from Debian's source package; apt fetches
 # it once into build-win/deps/ with a source list of its own (the machine's apt configuration
@@ -55,5 +57,9 @@ for arch in $archs; do
     cmake -S . -B "$build" -DVER2_WERROR="$VER2_WERROR" >/dev/null
   fi
   cmake --build "$build" >&2
-  scripts/build-msi.sh "$arch" "$build" >/dev/null
+  # Authenticode signatures when the builder names a certificate (scripts/sign-windows.sh):
+  # the programs before they go into the package, then the package.
+  scripts/sign-windows.sh "$build/bin/ver2.exe" "$build/bin/ver2.dll" "$build/bin/ver2-monitor.exe"
+  msi=$(scripts/build-msi.sh "$arch" "$build")
+  scripts/sign-windows.sh "$msi"
 done

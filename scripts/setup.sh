@@ -27,7 +27,7 @@ packages=(
   prometheus prometheus-node-exporter prometheus-alertmanager victoria-metrics python3
   xvfb libxcb1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
+  g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime osslsigncode
 )
 
 build_dir=${VER2_BUILD_DIR:-build}

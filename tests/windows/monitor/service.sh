@@ -6,8 +6,8 @@
 #
 #   tests/windows/monitor/service.sh x64|x86 BUILD_DIR
 #
-# Checked: a foreground pass (--once --print, --simulate) and the power status following the
-# fake supply; the service installed with sc, writing the values file into its directory under
+# Checked: a foreground pass (--once --print, --simulate), the power status following the
+# fake supply and SMART through a stand-in smartctl; the service installed with sc, writing the values file into its directory under
 # %ProgramData%; a UPS going on battery reaching the file and, through it, a script host with
 # the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
 # paramchange` sends; Wine's sc lacks it, ver2_win_service_control sends it) (a broken file keeps the
@@ -110,6 +110,24 @@ expect "--simulate fan-failure: fans" 3 "$(key "$drive_c/ver2-once/MBDiagValues.
 expect "--simulate fan-failure: message" "2Fan 2: 0 rpm, minimum 600 rpm" \
   "$(key "$drive_c/ver2-once/MBDiagValues.ini" MESSAGE_1)"
 grep -q $'\r' "$drive_c/ver2-once/MBDiagValues.ini" && fail "the values file has CR LF line ends"
+# SMART through a stand-in smartctl on PATH: sda reports reallocated sectors, sdb gives no
+# verdict (a drive that cannot be read is a warning, never ok).
+mkdir -p "$drive_c/smart"
+cp "$build/bin/ver2_win_fake_smartctl.exe" "$drive_c/smart/smartctl.exe"
+echo '{"devices":[{"name":"/dev/sda","type":"ata"},{"name":"/dev/sdb","type":"ata"},{"name":"/dev/sdc;x","type":"ata"}]}' \
+  >"$drive_c/smart/smartctl.scan.json"
+echo '{"smart_status":{"passed":true},"ata_smart_attributes":{"table":[{"id":5,"name":"Reallocated_Sector_Ct","raw":{"value":8}}]}}' \
+  >"$drive_c/smart/smartctl.sda.json"
+smart=$(WINEPATH='C:\smart' "$wine" "$exe" --once --print 2>"$tmp/found" | tr -d '\r')
+expect "SMART: hard disk" 2 "$(sed -n 's/^IPC_HARDDISK=//p' <<<"$smart")"
+grep -qx 'MESSAGE_1=1Hard disk sda: 8 reallocated sectors (and 1 more)' <<<"$smart" ||
+  fail "no message for sda's sectors and sdb: $smart"
+tr -d '\r' <"$tmp/found" | grep -q 'SMART (C:\\smart\\smartctl.exe): /dev/sda, /dev/sdb$' ||
+  fail "--once --print does not list the drives (or lists a name that is no device): $(cat "$tmp/found")"
+echo '{"devices":[{"name":"/dev/sdb","type":"ata"}]}' >"$drive_c/smart/smartctl.scan.json"
+smart=$(WINEPATH='C:\smart' "$wine" "$exe" --once --print 2>/dev/null | tr -d '\r')
+grep -qx 'MESSAGE_1=1Hard disk sdb: could not be read (no SMART health verdict)' <<<"$smart" ||
+  fail "sdb, which gives no verdict, is not a warning: $smart"
 set +e
 "$wine" "$exe" --interval 0 >/dev/null 2>"$tmp/err"
 rc=$?
@@ -192,7 +210,7 @@ wait_for "started again" 20 test -f "$values"
 # The service's process in this prefix (its environment names the prefix), killed by its id.
 pid=
 for p in /proc/[0-9]*; do
-  if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+  if { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
     tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Program Files.Ver2.ver2-monitor.exe'; then
     pid=${p#/proc/}
   fi
