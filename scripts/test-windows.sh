@@ -57,6 +57,8 @@ test_arch() {
   WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
   # The monitoring service in a prefix of its own, with a fake power supply.
   tests/windows/monitor/service.sh "$arch" "$win_dir"
+  # Authenticode signatures with a throw-away certificate (no Wine needed).
+  tests/windows/monitor/signing.sh "$win_dir"
   # The 64-bit run also puts the 32-bit package beside the 64-bit one, when there is one.
   local x86_msi=(${VER2_WIN32_BUILD_DIR:-build-win32}/msi/Ver2-*-x86.msi)
   if [ "$arch" = x64 ] && [ -f "${x86_msi[0]}" ]; then

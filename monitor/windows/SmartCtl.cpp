@@ -52,30 +52,36 @@ std::vector<ToolOutput> runTools(const std::vector<std::wstring>& commandLines,
     }
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(deadline.count());
+    // Takes what a tool has written so far (its pipe holds 4 KiB and more; read every 10 ms).
+    const auto drain = [&](std::size_t i) {
+        DWORD avail = 0;
+        while (PeekNamedPipe(runs[i].pipe, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+               results[i].output.size() < (1u << 20)) {
+            char buf[4096];
+            DWORD n = 0;
+            if (!ReadFile(runs[i].pipe, buf, std::min<DWORD>(avail, sizeof buf), &n, nullptr) ||
+                n == 0)
+                break;
+            results[i].output.append(buf, n);
+        }
+    };
     for (;;) {
-        bool open = false;
+        bool running = false;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             Run& r = runs[i];
-            if (r.done || !r.pipe) continue;
-            DWORD avail = 0;
-            if (!PeekNamedPipe(r.pipe, nullptr, 0, nullptr, &avail, nullptr)) {
-                r.done = true;  // the tool closed its output: it has exited
-                continue;
-            }
-            open = true;
-            while (avail > 0 && results[i].output.size() < (1u << 20)) {
-                char buf[4096];
-                DWORD n = 0;
-                if (!ReadFile(r.pipe, buf, std::min<DWORD>(avail, sizeof buf), &n, nullptr) || !n)
-                    break;
-                results[i].output.append(buf, n);
-                avail -= n;
+            if (r.done || !r.process) continue;
+            drain(i);
+            if (WaitForSingleObject(r.process, 0) == WAIT_OBJECT_0) {
+                drain(i);  // what it wrote before it exited
+                r.done = true;
+            } else {
+                running = true;
             }
         }
-        if (!open) break;
+        if (!running) break;
         if (GetTickCount64() >= end) {
             for (std::size_t i = 0; i < runs.size(); ++i)
-                if (!runs[i].done && runs[i].pipe) results[i].timedOut = true;
+                if (!runs[i].done && runs[i].process) results[i].timedOut = true;
             break;
         }
         if (WaitForSingleObject(stopEvent(), 10) == WAIT_OBJECT_0) break;  // stop: end them

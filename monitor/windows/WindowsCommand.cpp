@@ -86,8 +86,6 @@ int windowsMonitorCommand(const std::vector<std::string>& args) {
     app.add_option("--textfile", textfile,
                    "Write ver2.prom for windows_exporter's text-file collector into DIR (default: "
                    "its textfile_inputs directory, where windows_exporter is installed)");
-    app.add_flag("--allow-shared-out", options.sharedOut,
-                 "Accept an output directory that other users can write to");
     app.add_flag("--service", service, "Run as the Windows service (started by the manager)");
     std::vector<std::string> rest(args.rbegin(), args.rend() - 1);  // CLI11 takes them reversed
     try {

@@ -198,18 +198,22 @@ std::optional<OutputDir::Stamp> OutputDir::stamp(const std::string& name) const 
     CloseHandle(h);
     if (!ok || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return std::nullopt;
-    // The file index and the change time (100 ns) tell one file from another and an edit.
+    // The file index tells one file from another, the size and the time of the last write an
+    // edit. Not the change time: the panel clears the file's archive attribute when it reads
+    // it, which changes that time without changing the file.
     const auto ticks = [](LONGLONG t) {
         return std::make_pair(long(t / 10000000), long(t % 10000000));
     };
     const auto [mSec, mFrac] = ticks(basic.LastWriteTime.QuadPart);
-    const auto [cSec, cFrac] = ticks(basic.ChangeTime.QuadPart);
     Stamp s;
     s.dev = static_cast<dev_t>(info.dwVolumeSerialNumber);
-    s.ino = static_cast<ino_t>(info.nFileIndexLow ^ info.nFileIndexHigh);
+    s.ino = static_cast<ino_t>(info.nFileIndexLow);
+    // The whole 64-bit file index, in the fields Linux gives the change time.
+    s.ctimeSec = static_cast<long>(info.nFileIndexHigh);
+    s.ctimeNsec = static_cast<long>(info.nFileIndexLow);
     s.size =
         static_cast<off_t>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    s.mtimeSec = mSec, s.mtimeNsec = mFrac, s.ctimeSec = cSec, s.ctimeNsec = cFrac;
+    s.mtimeSec = mSec, s.mtimeNsec = mFrac;
     return s;
 }
 

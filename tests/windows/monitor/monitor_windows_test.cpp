@@ -126,6 +126,9 @@ TEST(WindowsOutputDir, ReplacesWholeLocksOutASecondServiceAndSeesAnEdit) {
     in.close();
     const auto replaced = first.stamp(kValuesFileName);
     EXPECT_NE(replaced, stamp);
+    // The panel clears the archive attribute of the file it read: no change of the file.
+    ASSERT_TRUE(SetFileAttributesW((dir / kValuesFileName).c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(first.stamp(kValuesFileName), replaced);
     Sleep(20);
     std::ofstream(dir / kValuesFileName, std::ios::app) << "MESSAGE_1=1edited\n";
     EXPECT_NE(first.stamp(kValuesFileName), replaced);

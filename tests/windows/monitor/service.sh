@@ -8,8 +8,8 @@
 #
 # Checked: a foreground pass (--once --print, --simulate), the power status following the
 # fake supply and SMART through a stand-in smartctl; the service installed with sc, writing the values file into its directory under
-# %ProgramData%; a UPS going on battery reaching the file and, through it, a script host with
-# the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
+# %ProgramData%; a UPS going on battery reaching the file and, through it, the panel of ver2.exe
+# and a script host with the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
 # paramchange` sends; Wine's sc lacks it, ver2_win_service_control sends it) (a broken file keeps the
 # configuration in use); a stop; a kill and a start again; its Event Log entries (Wine writes
 # them to its debug channel "eventlog"); ver2.prom through promtool.
@@ -69,6 +69,21 @@ wait_for() {
     [ $n -gt 0 ] || { fail "$what (not within the time)"; return 1; }
     sleep 0.1
   done
+}
+
+# prefix_process PATTERN: the id of a process of this prefix (it works in a folder of the
+# prefix's drives) whose command line matches PATTERN.
+prefix_process() {
+  local p cmd
+  for p in /proc/[0-9]*; do
+    cmd=$( (tr '\0' ' ' <"$p/cmdline") 2>/dev/null) || continue
+    [[ $cmd =~ $1 ]] || continue
+    if [[ $(readlink "$p/cwd" 2>/dev/null) == "$WINEPREFIX"/* ]]; then
+      echo "${p#/proc/}"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # ---- the fake power supply: a UPS on line, 90 % ----------------------------------------------
@@ -172,6 +187,35 @@ sed -i "s|INSTALL|Z:$src/examples/install/|" "$tmp/look.ver2"
 panel=$("$wine" "$build/bin/ver2.exe" run "Z:$tmp/look.ver2" 2>/dev/null | tail -n 1)
 grep -q '"BatterieProz":{"Caption":"40 %"' <<<"$panel" ||
   fail "the panel does not show the UPS at 40 %: ${panel:0:300}"
+# A script host with the control (VBScript under cscript) reads the service's file: with the
+# host's Temp at the service's folder the control reports nothing; at an empty folder it
+# reports the missing file (each report is appended to VER2_REPORT_LOG).
+cp "$build/bin/ver2.dll" "$drive_c/Program Files/Ver2/ver2.dll"
+"$wine" regsvr32 /s 'C:\Program Files\Ver2\ver2.dll' >/dev/null 2>&1 || fail "regsvr32 ver2.dll"
+cat >"$drive_c/host.vbs" <<VBS
+On Error Resume Next
+Set c = CreateObject("Ver2.Ver2")
+If Err.Number <> 0 Then WScript.Quit 3
+c.Verzeichnis = "Z:$src/examples/install/"
+c.BildInit = True
+c.Temp = 1
+c.BildShow = True
+c.DatenLesen = True
+WScript.Quit 0
+VBS
+# host TEMP: runs the script host with that Temp; the control's reports land in host.log.
+host() {
+  rm -f "$tmp/host.log"
+  "$wine" reg add 'HKCU\Environment' /v Temp /d "$1" /f >/dev/null
+  "$wine" reg add 'HKCU\Environment' /v VER2_REPORT_LOG /d "Z:$tmp/host.log" /f >/dev/null
+  "$wine" cscript.exe //B 'C:\host.vbs' >/dev/null 2>&1 || fail "cscript host.vbs ($1) ended with $?"
+  touch "$tmp/host.log"
+}
+mkdir -p "$drive_c/empty"
+host 'C:\empty'
+grep -q 'WerteLesen' "$tmp/host.log" || fail "the control reports no missing file: $(cat "$tmp/host.log")"
+host 'C:\ProgramData\Ver2\Monitor'
+grep -q 'WerteLesen' "$tmp/host.log" && fail "the control could not read the service's file: $(cat "$tmp/host.log")"
 supply 0 Discharging 2500000
 wait_for "50 %" 10 ups 2 50
 sleep 3
@@ -198,6 +242,30 @@ promtool check metrics <"$drive_c/prom/ver2.prom" >"$tmp/promtool" 2>&1 ||
 grep -q '^ver2_item_status{item="ups"} 2' "$drive_c/prom/ver2.prom" ||
   fail "ver2.prom has no UPS status 2: $(head -c 400 "$drive_c/prom/ver2.prom")"
 
+# A stop ends it at once, also while smartctl hangs (the stand-in in the service's fallback
+# folder %ProgramFiles%\smartmontools\bin, made to hang): the tool is ended with its job.
+"$wine" sc stop ver2-monitor >/dev/null
+wait_for "stopped before the hanging smartctl" 10 state STOPPED
+mkdir -p "$drive_c/Program Files/smartmontools/bin"
+cp "$build/bin/ver2_win_fake_smartctl.exe" "$drive_c/Program Files/smartmontools/bin/smartctl.exe"
+touch "$drive_c/Program Files/smartmontools/bin/smartctl.wait"
+# SMART every 10 s (the shortest interval), so that a pass after the first (which the service reports running after)
+# is caught in smartctl.
+printf '[harddisk]\nsmart_interval = 10\n' >"$data/ver2-monitor.ini"
+"$wine" sc start ver2-monitor >/dev/null
+wait_for "the service runs with a hanging smartctl" 20 state RUNNING
+smartctl_runs() { prefix_process 'smartmontools.bin.smartctl.exe' >/dev/null; }
+wait_for "smartctl is asked" 20 smartctl_runs
+t0=$(date +%s%N)
+"$wine" sc stop ver2-monitor >/dev/null
+wait_for "the service stops while smartctl hangs" 10 state STOPPED
+[ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 3000 ] || fail "the stop waited for the hanging smartctl"
+smartctl_ended() { ! smartctl_runs; }
+wait_for "the hanging smartctl is ended" 5 smartctl_ended
+rm -rf "$drive_c/Program Files/smartmontools"
+"$wine" sc start ver2-monitor >/dev/null
+wait_for "running again" 10 state RUNNING
+
 # A stop ends it at once; a killed one is seen as stopped and starts again. (Wine's manager
 # keeps no recovery actions: the restart after a crash shows only on Windows.)
 t0=$(date +%s%N)
@@ -207,14 +275,8 @@ wait_for "the service stops" 10 state STOPPED
 rm -f "$values"
 "$wine" sc start ver2-monitor >/dev/null
 wait_for "started again" 20 test -f "$values"
-# The service's process in this prefix (its environment names the prefix), killed by its id.
-pid=
-for p in /proc/[0-9]*; do
-  if { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
-    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Program Files.Ver2.ver2-monitor.exe'; then
-    pid=${p#/proc/}
-  fi
-done
+# The service's process in this prefix, killed by its id.
+pid=$(prefix_process 'Program Files.Ver2.ver2-monitor.exe' || true)
 if [ -n "$pid" ]; then
   kill -KILL "$pid"
   rm -f "$values"
@@ -230,6 +292,10 @@ fi
 "$wine" sc stop ver2-monitor >/dev/null
 wait_for "stopped" 10 state STOPPED
 "$wine" sc delete ver2-monitor >/dev/null
+# The panel and the script host read the file while the service ran (and cleared its archive
+# attribute): that is no change by another program.
+expect "files taken as changed by another program" 0 \
+  "$(grep -ac 'was changed, replaced or removed by another program' "$tmp/wine.log" || true)"
 
 echo "service.sh ($arch): $([ "$failures" = 0 ] && echo passed || echo "$failures FAILED")"
 [ "$failures" = 0 ]
