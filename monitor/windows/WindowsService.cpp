@@ -17,10 +17,12 @@ const std::function<int()>* work = nullptr;
 void setState(DWORD state, DWORD waitHint = 0) {
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
+    // A stop is taken from the start on: the first pass may wait for smartctl.
     status.dwControlsAccepted =
         state == SERVICE_RUNNING
             ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PARAMCHANGE
-            : 0;
+        : state == SERVICE_START_PENDING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN
+                                         : 0;
     status.dwWaitHint = waitHint;
     if (state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING)
         ++status.dwCheckPoint;
@@ -101,7 +103,9 @@ bool runService(const std::function<int()>& body) {
 }
 
 void reportRunning() {
-    if (statusHandle) setState(SERVICE_RUNNING);
+    // Not after a stop that came during the first pass: that one stays stop pending.
+    if (statusHandle && WaitForSingleObject(stopEvent(), 0) != WAIT_OBJECT_0)
+        setState(SERVICE_RUNNING);
 }
 
 std::string dropPrivileges() {

@@ -249,19 +249,28 @@ wait_for "stopped before the hanging smartctl" 10 state STOPPED
 mkdir -p "$drive_c/Program Files/smartmontools/bin"
 cp "$build/bin/ver2_win_fake_smartctl.exe" "$drive_c/Program Files/smartmontools/bin/smartctl.exe"
 touch "$drive_c/Program Files/smartmontools/bin/smartctl.wait"
-# SMART every 10 s (the shortest interval), so that a pass after the first (which the service reports running after)
-# is caught in smartctl.
+# SMART every 10 s (the shortest interval), so that a pass after the first one (after which
+# the service reports that it runs) is caught in smartctl too.
 printf '[harddisk]\nsmart_interval = 10\n' >"$data/ver2-monitor.ini"
+smartctl_runs() { prefix_process 'smartmontools.bin.smartctl.exe' >/dev/null; }
+smartctl_ended() { ! smartctl_runs; }
+# stop_while_smartctl_hangs WHEN: smartctl is running; the stop must not wait for it.
+stop_while_smartctl_hangs() {
+  wait_for "smartctl is asked ($1)" 20 smartctl_runs
+  local t0
+  t0=$(date +%s%N)
+  "$wine" sc stop ver2-monitor >/dev/null 2>&1 || fail "sc stop ($1)"
+  wait_for "the service stops while smartctl hangs ($1)" 10 state STOPPED
+  [ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 3000 ] || fail "the stop waited for the hanging smartctl ($1)"
+  wait_for "the hanging smartctl is ended ($1)" 5 smartctl_ended
+}
+# During the first pass, before the service reports that it runs:
+"$wine" sc start ver2-monitor >/dev/null
+stop_while_smartctl_hangs "in the first pass"
+# and in a later pass:
 "$wine" sc start ver2-monitor >/dev/null
 wait_for "the service runs with a hanging smartctl" 20 state RUNNING
-smartctl_runs() { prefix_process 'smartmontools.bin.smartctl.exe' >/dev/null; }
-wait_for "smartctl is asked" 20 smartctl_runs
-t0=$(date +%s%N)
-"$wine" sc stop ver2-monitor >/dev/null
-wait_for "the service stops while smartctl hangs" 10 state STOPPED
-[ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 3000 ] || fail "the stop waited for the hanging smartctl"
-smartctl_ended() { ! smartctl_runs; }
-wait_for "the hanging smartctl is ended" 5 smartctl_ended
+stop_while_smartctl_hangs "in a later pass"
 rm -rf "$drive_c/Program Files/smartmontools"
 "$wine" sc start ver2-monitor >/dev/null
 wait_for "running again" 10 state RUNNING
