@@ -96,9 +96,24 @@ std::vector<ToolOutput> runTools(const std::vector<std::wstring>& commandLines,
 
 namespace {
 
+// On PATH (its folders only: not the current folder, where anyone may have put one), then
+// where smartmontools for Windows installs itself.
 std::optional<std::wstring> findSmartctl() {
-    wchar_t path[MAX_PATH];
-    if (SearchPathW(nullptr, L"smartctl.exe", nullptr, MAX_PATH, path, nullptr)) return path;
+    std::wstring path(32767, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(L';', start);
+        if (end == std::wstring::npos) end = path.size();
+        std::wstring dir = path.substr(start, end - start);
+        start = end + 1;
+        if (dir.size() > 1 && dir.front() == L'"' && dir.back() == L'"')
+            dir = dir.substr(1, dir.size() - 2);
+        if (dir.empty()) continue;
+        const std::wstring file = dir + (dir.back() == L'\\' ? L"" : L"\\") + L"smartctl.exe";
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return file;
+    }
     wchar_t base[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", base, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {

@@ -7,7 +7,7 @@
 #   tests/windows/monitor/service.sh x64|x86 BUILD_DIR
 #
 # Checked: a foreground pass (--once --print, --simulate), the power status following the
-# fake supply and SMART through a stand-in smartctl; the service installed with sc, writing the values file into its directory under
+# fake supply and SMART through a stand-in smartctl and the real cross-built one; the service installed with sc, writing the values file into its directory under
 # %ProgramData%; a UPS going on battery reaching the file and, through it, the panel of ver2.exe
 # and a script host with the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
 # paramchange` sends; Wine's sc lacks it, ver2_win_service_control sends it) (a broken file keeps the
@@ -143,6 +143,19 @@ echo '{"devices":[{"name":"/dev/sdb","type":"ata"}]}' >"$drive_c/smart/smartctl.
 smart=$(WINEPATH='C:\smart' "$wine" "$exe" --once --print 2>/dev/null | tr -d '\r')
 grep -qx 'MESSAGE_1=1Hard disk sdb: could not be read (no SMART health verdict)' <<<"$smart" ||
   fail "sdb, which gives no verdict, is not a warning: $smart"
+# The real smartctl for Windows, cross-built from Debian's smartmontools: it runs, its scan is
+# read, and a drive it lists but cannot ask (Wine has no SMART) is a warning, never ok.
+mkdir -p "$drive_c/realsmart"
+cp "$build/smartmontools/smartctl.exe" "$drive_c/realsmart/smartctl.exe"
+"$wine" 'C:\realsmart\smartctl.exe' --version 2>/dev/null | grep -q '^smartctl [0-9]' ||
+  fail "the cross-built smartctl.exe does not run"
+real=$(WINEPATH='C:\realsmart' "$wine" "$exe" --once --print 2>"$tmp/found" | tr -d '\r')
+line=$(tr -d '\r' <"$tmp/found" | grep '^ver2-monitor: SMART (C:\\realsmart\\smartctl.exe): ' || true)
+case "$line" in
+  "") fail "the real smartctl is not used: $(cat "$tmp/found")" ;;
+  *"no drives found") ;;
+  *) expect "a drive the real smartctl cannot ask" 2 "$(sed -n 's/^IPC_HARDDISK=//p' <<<"$real")" ;;
+esac
 set +e
 "$wine" "$exe" --interval 0 >/dev/null 2>"$tmp/err"
 rc=$?
