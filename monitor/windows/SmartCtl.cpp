@@ -46,7 +46,6 @@ std::vector<ToolOutput> runTools(const std::vector<std::wstring>& commandLines,
             ResumeThread(pi.hThread);
             CloseHandle(pi.hThread);
             runs[i].process = pi.hProcess;
-            results[i].started = true;
         }
         CloseHandle(write);  // the child holds its own; end of output when it exits
     }

@@ -15,7 +15,7 @@ namespace ver2::monitor {
 
 struct ToolOutput {
     std::string output;
-    bool timedOut = false, started = false;
+    bool timedOut = false;
 };
 
 // Runs every command line at the same time, without a console window, stdin and stderr on
