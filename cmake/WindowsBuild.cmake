@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Windows build: the platform interfaces, support, panel, the headless toolkit with the
 # Windows services, the ver2 program (run and show) and the tests that make sense there.
-# The monitor, the Qt backend, the tools, benchmarks and fuzzers are not built for Windows.
+# Also the monitoring service ver2-monitor.exe: the monitor's core with its Windows sources and
+# service shell (monitor/windows). The Qt backend, the tools, benchmarks and fuzzers are not
+# built for Windows.
 #
 # What Debian has only for Linux is built here from its sources for the target:
 # - GoogleTest from VER2_GTEST_SOURCE_DIR (Debian's googletest package: /usr/src/googletest);
@@ -62,6 +64,8 @@ add_subdirectory(support)
 add_subdirectory(panel)
 add_subdirectory(composition)
 add_subdirectory(app)
+add_subdirectory(monitor/windows)
 if(BUILD_TESTING)
   add_subdirectory(tests/windows)
+  add_subdirectory(tests/windows/monitor)
 endif()

@@ -125,8 +125,10 @@ bool Service::pass(Clock::time_point now) {
     noSourceSaid_ = none;
     if (same) {
         // The outside sources said what they said before: the file is the one just written
-        // (or left), and only the metrics file is renewed with it.
+        // (or left), and only the metrics file is renewed with it; whoever follows the
+        // pass's content (the Windows Event Log) hears of it as of any final file.
         exportMetrics(content_, isStaleScenario(scenario_));
+        if (options_.onContent) options_.onContent(content_);
         return wrote;
     }
     return write(now, all, true) || wrote;
@@ -138,6 +140,7 @@ bool Service::write(Clock::time_point now, const Snapshot& snapshot, bool last) 
     if (frozen_) return false;
     const bool stale = isStaleScenario(scenario_);
     if (last) exportMetrics(content, stale);  // every pass, whatever becomes of the values file
+    if (last && options_.onContent) options_.onContent(content);
     bool due = !lastWrite_ || now - *lastWrite_ >= std::chrono::seconds(config_.refresh);
     const auto wall = options_.wallClock ? options_.wallClock() : std::chrono::system_clock::now();
     if (lastWrite_ && lastWallWrite_ &&
@@ -190,11 +193,7 @@ bool Service::emit(const std::string& bytes, bool backdate) {
     lastError_.clear();
     if (backdate) {
         // Last written 25 minutes ago: the panel's 20-minute stale warning shows at once.
-        timespec times[2];
-        clock_gettime(CLOCK_REALTIME, &times[0]);
-        times[0].tv_sec -= 25 * 60;
-        times[1] = times[0];
-        utimensat(dir_.fd(), kValuesFileName, times, AT_SYMLINK_NOFOLLOW);
+        dir_.setModified(kValuesFileName, std::time(nullptr) - 25 * 60);
     }
     written_ = dir_.stamp(kValuesFileName);
     return true;

@@ -30,6 +30,9 @@ struct Options {
     std::filesystem::path textfileDir;
     // The wall clock, which the panel judges the file's age by; a test may stand in for it.
     std::function<std::chrono::system_clock::time_point()> wallClock;
+    // Told every pass's evaluated state (the Windows service logs each change in the Event
+    // Log); may be empty.
+    std::function<void(const ValuesContent&)> onContent;
 };
 
 class Service {

@@ -2,6 +2,7 @@
 #pragma once
 // The values-file writer: the file's text, its code page, where it lives and how it is replaced
 // (the file's vocabulary, shared with the panel, is platform/ValuesFile.h).
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ class OutputDir {
     static constexpr std::size_t kReserveSize = 16384;
     // Removes temporary files of a killed earlier run.
     void removeLeftovers(const std::string& name) const;
+
+    // Sets the modification time of `name` (the stale demonstration); false when it cannot.
+    bool setModified(const std::string& name, std::time_t when) const;
 
     // What identifies one written file: a different one, or the same one changed, differs.
     struct Stamp {

@@ -59,7 +59,7 @@ test_packages+=(prometheus prometheus-node-exporter prometheus-alertmanager vict
 # The Windows cross-builds and their tests under Wine (wine32 from the i386 architecture):
 test_packages+=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime
+  g++-mingw-w64-i686-posix wine32:i386 msitools wixl uuid-runtime osslsigncode
 )
 packages=("${demo_packages[@]}")
 [ "$all" = 0 ] || packages+=("${test_packages[@]}")

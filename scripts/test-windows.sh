@@ -5,7 +5,8 @@
 # directory (64-bit build-win/ in a win64 prefix, 32-bit build-win32/ in a win32 prefix): the
 # Windows test programs, the comparison of the same `ver2 run` tables on Linux (build/) and on
 # Windows, the control ver2.dll through the clients of tests/windows/control.sh and in a form
-# container, then the installer package in a prefix of its own (tests/windows/msi.sh).
+# container, the monitoring service ver2-monitor.exe (tests/windows/monitor/service.sh), then the
+# installer package in a prefix of its own (tests/windows/msi.sh).
 # VER2_WIN_ARCHS="x64" or "x86" tests only one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +60,10 @@ test_arch() {
   # ... and in a form container (Wine's ATL host window) under Xvfb, against the Qt backend.
   tests/windows/control-window.sh "${VER2_BUILD_DIR:-build}/bin/ver2" "$win_dir"
   WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
+  # The monitoring service in a prefix of its own, with a fake power supply.
+  tests/windows/monitor/service.sh "$arch" "$win_dir"
+  # Authenticode signatures with a throw-away certificate (no Wine needed).
+  tests/windows/monitor/signing.sh "$win_dir"
   # The 64-bit run also puts the 32-bit package beside the 64-bit one, when there is one.
   local x86_msi=(${VER2_WIN32_BUILD_DIR:-build-win32}/msi/Ver2-*-x86.msi)
   if [ "$arch" = x64 ] && [ -f "${x86_msi[0]}" ]; then

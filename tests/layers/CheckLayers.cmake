@@ -26,10 +26,19 @@ set(allowed_support "${iface}|support/")
 set(allowed_panel "${iface}|support/|panel/")
 set(allowed_composition "platform/|support/|panel/|composition/|ver2/")
 set(allowed_app "${iface}|support/|panel/|composition/|app/")
-set(allowed_monitor "${iface}|${common}|monitor/")
+# The monitor's core (monitor/*.h) is shared; its Linux sources (monitor/sources/) and its
+# Windows sources and service shell (monitor/windows/) never include one another, and the
+# Windows room alone sees the Windows folder's system header and text conversion. The sources'
+# one contract, monitor/sources/Source.h, is the core's.
+set(monitor_core "monitor/[^/]+\\.h|monitor/sources/Source\\.h")
+set(allowed_monitor "${iface}|${common}|${monitor_core}")
+set(allowed_monitor/sources "${iface}|${common}|${monitor_core}|monitor/sources/")
+set(allowed_monitor/windows
+    "${iface}|${common}|${monitor_core}|monitor/windows/|platform/windows/(Win32|Wide)\\.h")
 set(allowed_designer "ver2/")
 set(layers platform platform/common platform/linux platform/headless platform/qtgui platform/qt
-    platform/quick platform/windows platform/win32 support panel composition app monitor designer)
+    platform/quick platform/windows platform/win32 support panel composition app monitor
+    monitor/sources monitor/windows designer)
 
 # Folders with sources that are no product layer: the tests, benchmarks, fuzzers, the embedding
 # examples (built against the installed headers) and the project's own tools. Every other folder
@@ -56,8 +65,8 @@ endforeach()
 
 set(checked 0)
 foreach(layer ${layers})
-  if(layer STREQUAL "platform")
-    file(GLOB files ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp)
+  if(layer STREQUAL "platform" OR layer STREQUAL "monitor")
+    file(GLOB files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   else()
     file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   endif()

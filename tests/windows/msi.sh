@@ -10,10 +10,12 @@
 # on a 64-bit Windows that serves hosts of both kinds, and removes them one after the other.
 # A package of a lower version, built here from the same build, stands for the release before.
 # Checked: the tables of the package (msiinfo); a silent install of the older package, the
-# upgrade to this one (one product entry, the new files), a script host that creates the
+# upgrade to this one (one product entry, the new files, a changed monitor configuration kept,
+# the monitoring service started with Windows and writing), a script host that creates the
 # control by its ProgID against the installed pictures, a second install of the same package
 # and a repair, a refused downgrade, and a silent removal that leaves the registry and drive C:
-# as they were before; the same into a folder with blanks and non-ASCII characters; an install
+# as they were before (and neither the service nor its Event Log source left); the same into
+# a folder with blanks and non-ASCII characters; an install
 # over a control that regsvr32 registered from another folder (the package registers exactly
 # what the control registers itself) and a removal while a script host holds the control.
 set -euo pipefail
@@ -79,7 +81,15 @@ other=$(msiinfo export "$msi" Component | tail -n +4 | awk -F'\t' -v a="$bit64" 
 expect "components of the other architecture" "" "$other"
 pictures=$(find assets/Kastrel -type f \( -name '*.gif' -o -name '*.bmp' \) | wc -l)
 files=$(msiinfo export "$msi" File | tail -n +4 | grep -c .)
-expect "files in the package" $((pictures + 6)) "$files"
+expect "files in the package" $((pictures + 8)) "$files"
+# The monitoring service through the service tables (no custom action): installed to start
+# with Windows, stopped on an upgrade and a removal, removed with the package; on one
+# architecture only (the 32-bit package installs it on 32-bit Windows).
+expect "ServiceInstall" "MonitorService	ver2-monitor	Ver2 monitoring service	16	2	1	--service	Monitor" \
+  "$(row ServiceInstall MonitorService | cut -f1-6,11-12)"
+expect "ServiceControl" "MonitorControl	ver2-monitor	162		1	Monitor" "$(row ServiceControl MonitorControl)"
+expect "the service's architecture" "$([ "$bit64" = 1 ] && echo VersionNT64 || echo 'NOT VersionNT64')" \
+  "$(row Component Monitor | cut -f5)"
 expect "major upgrade removes the older product" "RemoveExistingProducts" \
   "$(row InstallExecuteSequence RemoveExistingProducts | cut -f1)"
 
@@ -135,8 +145,9 @@ snapshot() {
         END { if (key != "" && !vals) print key "\t" }' >>"$tmp/$name.reg"
   done
   rm -f "$pkg/export.reg"
-  # Wine writes the network cards anew at every start.
-  grep -vF '\Windows NT\CurrentVersion\NetworkCards\' "$tmp/$name.reg" | LC_ALL=C sort >"$tmp/$name.sorted" || true
+  # Wine writes the network cards and its temporary system parameters anew at every start.
+  grep -vF -e '\Windows NT\CurrentVersion\NetworkCards\' -e '\Software\Wine\Temporary System Parameters\' \
+    "$tmp/$name.reg" | LC_ALL=C sort >"$tmp/$name.sorted" || true
   mv "$tmp/$name.sorted" "$tmp/$name.reg"
   (cd "$drive_c" && find . \( -path ./pkg -o -ipath '*/temp' \) -prune -o -printf '%p\t%s\n' |
     LC_ALL=C sort) >"$tmp/$name.files"
@@ -165,7 +176,7 @@ installed_files() {
 check_files() {
   local dir=$drive_c/$1 readme=$2 f
   local expected
-  expected=$( (printf '%s\n' ver2.exe ver2.dll ver2.tlb README.md LICENSE.txt Parameter/Program.ini
+  expected=$( (printf '%s\n' ver2.exe ver2-monitor.exe ver2.dll ver2.tlb README.md LICENSE.txt Parameter/Program.ini
     cd assets && find Kastrel -type f \( -name '*.gif' -o -name '*.bmp' \)) | LC_ALL=C sort)
   expect "files in $1" "$expected" "$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
   for f in ver2.exe ver2.dll ver2.tlb; do
@@ -249,6 +260,10 @@ expect "product entries after installing $old_version" 1 "$(entries old)"
 expect "DisplayVersion of $old_version" "$old_version" \
   "$(value old "$(uninstall_key "$old_version")" DisplayVersion)"
 cmp -s "$drive_c/$program_files/README.md" "$tmp/old-readme.md" || fail "$old_version: README"
+# The plant changes the monitor's configuration; the upgrade keeps it.
+monitor_ini=$drive_c/ProgramData/Ver2/ver2-monitor.ini
+grep -q '^\[prometheus\]' "$monitor_ini" || fail "$old_version: no default ver2-monitor.ini"
+printf '[ups]\nwarn_below = 35\n' >>"$monitor_ini"
 
 expect "upgrade to $version" 0 "$(msiexec /i 'C:\pkg\new.msi')"
 snapshot new
@@ -258,6 +273,20 @@ expect "DisplayVersion after the upgrade" "$version" \
 expect "$old_version's entry after the upgrade" "" \
   "$(grep -F "[$(uninstall_key "$old_version")]" "$tmp/new.reg" || true)"
 check_files "$program_files" README.md
+grep -q '^warn_below = 35$' "$monitor_ini" || fail "the upgrade did not keep the changed ver2-monitor.ini"
+# The installed service starts with Windows: after a restart of the prefix (its server ended
+# and started again, kept this time until it is ended again, so that the services stay up
+# without a program running) it writes the values file into %ProgramData%\Ver2\Monitor.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
+"$wine" wineboot.exe --restart >/dev/null 2>&1 || true
+for _ in $(seq 100); do
+  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
+  sleep 0.2
+done
+grep -q '^NO_OF_MESSAGES=' "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" 2>/dev/null ||
+  fail "the installed service wrote no values file after a restart"
+"$wineserver" -k 2>/dev/null || true
 expect "InstallFolder" "$default_folder" "$(value new "$ver2_key" InstallFolder)"
 expect "Version" "$version" "$(value new "$ver2_key" Version)"
 expect "the control's server" "${default_folder}ver2.dll" "$(default_value new "$inproc_key")"
@@ -290,6 +319,9 @@ check_files "$program_files" README.md
 expect "removal" 0 "$(msiexec /x 'C:\pkg\new.msi')"
 snapshot removed full
 same_as_before_in before removed
+"$wine" sc query ver2-monitor >/dev/null 2>&1 && fail "the service is left after the removal"
+"$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\ver2-monitor' \
+  >/dev/null 2>&1 && fail "the Event Log source is left after the removal"
 
 # A folder of the administrator's choice, with blanks and non-ASCII characters; the upgrade
 # keeps it without being told again (the package reads it back from its registry value).
