@@ -11,6 +11,7 @@
 //   Ver2ControlKeys.cpp         the keys a container routes through OLE (Tab, the bar's keys)
 //   Ver2ControlPersistence.cpp  IPersistStreamInit and IPersistPropertyBag
 //   Ver2ControlView.cpp         IViewObject2: drawing for the container
+//   Ver2Preview.cpp             the design-time picture a form designer shows
 #include <ocidl.h>
 #include <olectl.h>
 
@@ -20,6 +21,7 @@
 #include "composition/windows/EventPoint.h"
 #include "composition/windows/Module.h"
 #include "composition/windows/Ver2Identity.h"
+#include "composition/windows/Ver2Preview.h"
 #include "panel/Ver2.h"
 #include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32PictureLoader.h"
@@ -175,8 +177,14 @@ class Ver2Control final : public IDispatch,
     HRESULT get(DISPID id, VARIANT* result);
     HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT pos, bool ui);
     void destroyWindow();
-    // The container's UserMode: in a form designer (False) no report opens a box.
+    // The container's UserMode: in a form designer (False) no report opens a box, and the
+    // design-time picture is shown where there is a sample installation (updatePreview).
     void readAmbients();
+    // In design mode the window shows the preview's panel, in run mode (or once closed) the
+    // control's own, which the host's properties set.
+    void updatePreview();
+    // The toolkit whose elements the window shows.
+    Win32Toolkit& shown() { return preview_ ? preview_->toolkit() : toolkit_; }
     // A key the control does not take goes to the container (its next control, on Tab).
     HRESULT keyToContainer(LPMSG m);
     // The panel set the surface's width or height: the control's extent follows, and the
@@ -192,6 +200,7 @@ class Ver2Control final : public IDispatch,
     std::unique_ptr<Ver2> panel_;
     HostCallQueue queue_;
     EventPoint points_;
+    std::unique_ptr<Ver2Preview> preview_;  // in design mode, beside a sample installation
 
     IOleClientSite* site_ = nullptr;
     IOleInPlaceSite* inPlaceSite_ = nullptr;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // IOleObject and the in-place and UI activation in a container; its ambient properties.
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "composition/windows/ComPtr.h"
@@ -35,6 +37,34 @@ void Ver2Control::readAmbients() {
         VariantClear(&v);
     }
     box_.setBoxes(userMode_ && !closed_);
+    updatePreview();
+}
+
+void Ver2Control::updatePreview() {
+    const bool want = !userMode_ && !closed_ && site_;
+    if (want == static_cast<bool>(preview_)) return;
+    std::wstring base;
+    if (want) {
+        base = Ver2Preview::sampleBase(modulePath());
+        if (base.empty()) return;  // no sample installation: the panel at its design size
+    }
+    const bool hadWindow = window_ != nullptr;
+    destroyWindow();
+    if (want) {
+        preview_ = std::make_unique<Ver2Preview>(moduleInstance(), base, parent_);
+        preview_->toolkit().setHost([this] { extentChanged(); },
+                                    [](std::function<void()> call) { call(); });
+        preview_->toolkit().setActivated([this] {
+            if (inPlaceSite_ && !uiActive_) activate(site_, parent_, &pos_, true);
+        });
+    } else {
+        preview_.reset();
+    }
+    if (hadWindow) {
+        window_ = shown().createWindow(parent_, pos_);
+        if (window_) ShowWindow(window_, SW_SHOWNA);
+    }
+    extentChanged();
 }
 
 HRESULT Ver2Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
@@ -83,9 +113,10 @@ HRESULT Ver2Control::activate(IOleClientSite* site, HWND parent, LPCRECT pos, bo
             at = *pos;
         pos_ = at;
         parent_ = siteWindow;
-        window_ = toolkit_.createWindow(siteWindow, at);
+        window_ = shown().createWindow(siteWindow, at);
         if (!window_) return E_FAIL;
         site->ShowObject();
+        if (preview_) extentChanged();  // the preview is laid out already: its size
     }
     ShowWindow(window_, SW_SHOWNA);
     if (ui && !uiActive_) {
@@ -132,15 +163,15 @@ HRESULT Ver2Control::InPlaceDeactivate() {
 }
 
 void Ver2Control::destroyWindow() {
-    if (window_) toolkit_.destroyWindow();
+    if (window_) shown().destroyWindow();
     window_ = nullptr;
 }
 
 void Ver2Control::extentChanged() {
-    extent_ = {himetricOf(toolkit_.surfaceWidth()), himetricOf(toolkit_.surfaceHeight())};
+    extent_ = {himetricOf(shown().surfaceWidth()), himetricOf(shown().surfaceHeight())};
     if (!window_ || !inPlaceSite_) return;
     RECT r = pos_;
-    const SIZE px = toolkit_.surfacePixels();
+    const SIZE px = shown().surfacePixels();
     r.right = r.left + px.cx;
     r.bottom = r.top + px.cy;
     // The container decides: it answers with SetObjectRects, or not at all.
@@ -164,6 +195,7 @@ HRESULT Ver2Control::Close(DWORD) {
     closed_ = true;
     queue_.dropHeld();
     box_.setBoxes(false);
+    updatePreview();
     return S_OK;
 }
 

@@ -14,7 +14,7 @@ HRESULT Ver2Control::TranslateAccelerator(LPMSG m) {
     if (!m || !window_ || m->message != WM_KEYDOWN) return S_FALSE;
     HWND focus = GetFocus();
     if (!focus || (focus != window_ && !IsChild(window_, focus))) return S_FALSE;
-    Win32ScrollBar* component = toolkit_.scrollBar();
+    Win32ScrollBar* component = shown().scrollBar();
     HWND bar = component ? component->window() : nullptr;
     if (bar && (!IsWindowVisible(bar) || !IsWindowEnabled(bar))) bar = nullptr;
     const bool onBar = bar && focus == bar;

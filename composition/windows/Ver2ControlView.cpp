@@ -9,7 +9,7 @@ HRESULT Ver2Control::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC h
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     if (!hdc || !bounds) return E_INVALIDARG;
     const RECT r{bounds->left, bounds->top, bounds->right, bounds->bottom};
-    toolkit_.render(hdc, r);
+    shown().render(hdc, r);
     return S_OK;
 }
 

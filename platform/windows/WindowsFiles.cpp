@@ -56,8 +56,12 @@ int16_t WindowsFiles::getAttributes(const std::string& path) {
     return static_cast<int16_t>(a & kPanelFlags);
 }
 
-// Clears every attribute on the file itself; a file that is gone fails here.
+// Clears every attribute on the file itself; a file that is gone fails here. Inside the
+// profile's read block of the same file, the reset goes through the handle of the block's
+// read: the same change of the same file without opening it again (a round trip to the file
+// system less, under Wine one to its server), and the handle is let go at once.
 void WindowsFiles::setAttributesNormal(const std::string& path) {
+    if (profile_ && profile_->setReadAttributesNormal(path)) return;
     if (!SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL)) raiseLastError();
 }
 

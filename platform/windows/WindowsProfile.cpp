@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The profile calls through the system's profile functions: the rules of the file format
 // (sections, keys, quotes, comments, byte-order marks) are the system's own.
+#include <utility>
 #include <vector>
 
 #include "platform/windows/Wide.h"
@@ -26,11 +27,17 @@ WindowsProfile::~WindowsProfile() {
 
 namespace {
 
-// The whole file through a handle that shares with any writer, never beyond the cap.
-bool readWhole(const std::wstring& path, std::size_t cap, std::string& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+// The whole file through a handle that shares with any writer, never beyond the cap. The
+// handle is opened with the right to set the attributes where the system grants it, and then
+// kept in `kept` (the caller closes it); else it is opened for reading only, as before.
+bool readWhole(const std::wstring& path, std::size_t cap, std::string& bytes, HANDLE& kept) {
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, share, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool keep = h != INVALID_HANDLE_VALUE;
+    if (!keep)
+        h = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     bool ok = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size) &&
@@ -46,7 +53,10 @@ bool readWhole(const std::wstring& path, std::size_t cap, std::string& bytes) {
             used += got;
         bytes.resize(used);
     }
-    CloseHandle(h);
+    if (ok && keep)
+        kept = h;
+    else
+        CloseHandle(h);
     return ok;
 }
 
@@ -61,9 +71,22 @@ void WindowsProfile::endReadBlock() noexcept {
 }
 
 void WindowsProfile::dropCopies() noexcept {
-    for (const auto& [name, file] : files_)
+    for (const auto& [name, file] : files_) {
         if (!file.copy.empty()) DeleteFileW(file.copy.c_str());
+        if (file.handle) CloseHandle(file.handle);
+    }
     files_.clear();
+}
+
+bool WindowsProfile::setReadAttributesNormal(const std::string& file) noexcept {
+    const auto it = depth_ > 0 ? files_.find(file) : files_.end();
+    if (it == files_.end() || !it->second.handle) return false;
+    FILE_BASIC_INFO info{};  // times of zero: left as they are
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    const bool ok =
+        SetFileInformationByHandle(it->second.handle, FileBasicInfo, &info, sizeof info);
+    CloseHandle(std::exchange(it->second.handle, nullptr));
+    return ok;
 }
 
 // The file as its first lookup of the block finds it, read once.
@@ -72,7 +95,7 @@ WindowsProfile::BlockFile& WindowsProfile::blockFile(const std::string& file) {
     BlockFile& f = it->second;
     if (fresh) {
         const std::wstring path = widen(file);
-        f.read = readable(path) && readWhole(path, sizeCap_, f.bytes);
+        f.read = readable(path) && readWhole(path, sizeCap_, f.bytes, f.handle);
         if (f.read) f.plain = PlainProfile::parse(f.bytes);
     }
     return f;

@@ -96,6 +96,11 @@ class WindowsProfile : public Profile {
                           const std::string& file) override;
     void beginReadBlock() noexcept override;
     void endReadBlock() noexcept override;
+    // Inside a read block: clears every attribute of the version of `file` the block read,
+    // through the handle of that read (WindowsFiles::setAttributesNormal), and lets the
+    // handle go. False where the block holds no such handle or the system refuses; the caller
+    // then sets the attributes by the path.
+    bool setReadAttributesNormal(const std::string& file) noexcept;
 
   private:
     // The file as the block's first lookup read it, its plain reading, its private copy.
@@ -105,6 +110,9 @@ class WindowsProfile : public Profile {
         std::optional<PlainProfile> plain;
         std::wstring copy;
         bool copyTried = false;
+        // The read's handle, with the right to set the attributes, until the reset or the
+        // block's end (a HANDLE); null where it could not be opened so.
+        void* handle = nullptr;
         std::unordered_map<std::string, ProfileSection> sections;  // the system's, by name
     };
     bool readable(const std::wstring& path) const;
@@ -128,7 +136,10 @@ class WindowsProfile : public Profile {
 class WindowsFiles : public Files {
   public:
     WindowsFiles() = default;
-    explicit WindowsFiles(const CodePage& cp) : cp_(cp) {}
+    // With `profile`, a reset inside its read block goes through the handle of the block's
+    // read (one open of the file less per refresh); see setAttributesNormal.
+    explicit WindowsFiles(const CodePage& cp, WindowsProfile* profile = nullptr)
+        : cp_(cp), profile_(profile) {}
     int16_t getAttributes(const std::string& path) override;
     void setAttributesNormal(const std::string& path) override;
     bool isPlainFile(const std::string& path) override;
@@ -136,6 +147,7 @@ class WindowsFiles : public Files {
 
   private:
     CodePageRef cp_;
+    WindowsProfile* profile_ = nullptr;
 };
 
 // The decoder every backend shares (platform/common/PictureDecoder.h); only the path is kept.
@@ -150,7 +162,7 @@ struct WindowsServices {
     WindowsClock clock;
     WindowsScripting scripting;
     WindowsProfile profile;
-    WindowsFiles files{codePage};
+    WindowsFiles files{codePage, &profile};
     WindowsPictureLoader pictures;
 };
 

@@ -130,7 +130,7 @@ if start_xvfb 1280x1024; then
   [ "$failed" = 0 ] && echo "control-window: one modal box, the call made meanwhile ran after it; dropped during a box, no window left"
 fi
 # A form container of its own (control/form_host.cpp): UI activation, focus and the keys through
-# OLE, then design mode and the form closed while a box is open.
+# OLE, then design mode and the form closed while a box is open, and the design-time picture.
 if start_xvfb 1280x1024; then
   touch "$work/values/MBDiagValues.ini"
   timeout 120 "$wine" "$win_build/bin/ver2_win_form_host.exe" keys "$(winpath "$base/")" \
@@ -138,6 +138,12 @@ if start_xvfb 1280x1024; then
   timeout 120 "$wine" "$win_build/bin/ver2_win_form_host.exe" design "$(winpath "$work/nobase/")" \
     "$(winpath "$work/design.log")" 2>"$work/design.err" | tr -d '\r' >"$work/design.host" ||
     fail "design: the form ended with $?"
+  # The design-time picture: ver2.dll in a folder as the installer lays it out.
+  mkdir -p "$work/installed"
+  cp -r "$base/Kastrel" "$base/Parameter" "$win_build/bin/ver2.dll" "$work/installed/"
+  timeout 120 "$wine" "$win_build/bin/ver2_win_form_host.exe" preview \
+    "$(winpath "$work/installed/ver2.dll")" "$(winpath "$work/preview.log")" \
+    2>"$work/preview.err" | tr -d '\r' >"$work/preview.host" || fail "preview: the form ended with $?"
   stop_xvfb
   # The lines in their order: the thumb is a page of 8 of the 12 lines; activation tells frame,
   # document window and site; Tab goes to the
@@ -191,6 +197,23 @@ done yes'
     diff -u <(echo "$expected_design") "$work/design.host" >&2 || true
   else
     echo "control-window: own form: no box in design mode, a box again in run mode, nothing held back runs after the form closed"
+  fi
+  # A blank form in design mode shows the panel at its layout size on the background picture
+  # of the installation beside the control, reading the design-time values without a report;
+  # in run mode the host's settings (none) rule.
+  expected_preview='inplace yes
+design-size 1280x765
+design-picture background
+run-picture other
+boxes 0
+logged 0
+done yes'
+  if [ "$(cat "$work/preview.host")" != "$expected_preview" ]; then
+    fail "preview: the form saw other than expected (- expected, + seen):"
+    diff -u <(echo "$expected_preview") "$work/preview.host" >&2 || true
+    cat "$work/preview.log" >&2 2>/dev/null || true
+  else
+    echo "control-window: own form: the design-time picture on the installation's background, gone in run mode"
   fi
 fi
 [ "$failed" = 0 ] || cat "$work"/*.host >&2

@@ -289,6 +289,36 @@ TEST_F(WindowsReadBlockTest, ABlockAnswersFromOneVersionOfEachFile) {
     EXPECT_EQ(profile.getInt("S", "C", -1, p), 2);
 }
 
+// The reset of the attributes inside a block goes through the handle of the block's read and
+// clears the file's bits as the reset by the path does; a second reset in the block, one of a
+// file the block did not read and one after the block go by the path. (The read-only bit
+// stands for the archive bit, which Wine does not keep.)
+TEST_F(WindowsReadBlockTest, AResetInsideABlockClearsTheFileReadAsByThePath) {
+    WindowsProfile profile;
+    WindowsFiles files(CodePage("WINDOWS-1252"), &profile);
+    const std::string p = write("Werte.ini", "[S]\r\nA=1\r\n");
+    const auto readOnly = [&](const std::string& file) {
+        SetFileAttributesW(widen(file).c_str(), FILE_ATTRIBUTE_READONLY);
+    };
+    readOnly(p);
+    profile.beginReadBlock();
+    EXPECT_EQ(profile.getInt("S", "A", -1, p), 1);
+    files.setAttributesNormal(p);
+    EXPECT_EQ(files.getAttributes(p) & attr::ReadOnly, 0);
+    readOnly(p);  // once more in the same block: by the path
+    files.setAttributesNormal(p);
+    EXPECT_EQ(files.getAttributes(p) & attr::ReadOnly, 0);
+    const std::string other = write("other.ini", "x");
+    readOnly(other);
+    files.setAttributesNormal(other);
+    EXPECT_EQ(files.getAttributes(other) & attr::ReadOnly, 0);
+    profile.endReadBlock();
+    readOnly(p);
+    files.setAttributesNormal(p);  // after the block: by the path
+    EXPECT_EQ(files.getAttributes(p) & attr::ReadOnly, 0);
+    EXPECT_EQ(failureOf([&] { files.setAttributesNormal(path("gone.ini")); }), err::FileNotFound);
+}
+
 // Inside a block the answers come from one read of the file (its own text where it is plain,
 // else the system's lines of the section); outside, every call is the system's. For each text
 // below, plain or not, every lookup must answer the same in both.

@@ -12,6 +12,11 @@
 //                                        UserMode True again (OnAmbientPropertyChange): a box;
 //                                        then the form is closed while a box is open and a
 //                                        call is held back: no box after it, the log has it
+//   ver2_win_form_host preview DLL LOG   a copy of ver2.dll in a folder laid out as the
+//                                        installer lays it out (Kastrel\, Parameter\): in
+//                                        design mode the control shows the panel on the
+//                                        background picture at the layout size, in run mode
+//                                        (a blank form: nothing set) no longer
 #include <ocidl.h>
 #include <olectl.h>
 #include <windows.h>
@@ -234,13 +239,33 @@ struct Control {
     HWND window = nullptr;
 };
 
-Control place(const std::wstring& base) {
+// The control from the registered class, or from the library `dll` itself.
+Control place(const std::wstring& base, const wchar_t* dll = nullptr) {
     Control c;
     CLSID clsid;
-    if (FAILED(CLSIDFromProgID(L"Ver2.Ver2", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                reinterpret_cast<void**>(&c.ole)))) {
+    if (FAILED(CLSIDFromProgID(L"Ver2.Ver2", &clsid))) {
         say("error", "no Ver2.Ver2");
+        return c;
+    }
+    if (dll) {
+        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+        HMODULE module = LoadLibraryW(dll);
+        const auto get = module ? reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(
+                                      GetProcAddress(module, "DllGetClassObject")))
+                                : nullptr;
+        IClassFactory* factory = nullptr;
+        if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
+            say("error", "no class in the library");
+            return c;
+        }
+        factory->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&c.ole));
+        factory->Release();
+    } else {
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                         reinterpret_cast<void**>(&c.ole));
+    }
+    if (!c.ole) {
+        say("error", "no control");
         return c;
     }
     c.ole->SetClientSite(&g_site);  // OLEMISC_SETCLIENTSITEFIRST
@@ -260,7 +285,7 @@ Control place(const std::wstring& base) {
         ow->GetWindow(&c.window);
         ow->Release();
     }
-    putText(c.panel, kVerzeichnis, base);
+    if (!base.empty()) putText(c.panel, kVerzeichnis, base);
     return c;
 }
 
@@ -392,11 +417,83 @@ int design(const std::wstring& base, const std::wstring& log) {
     return 0;
 }
 
+// The share of a grid of points of the control's window (as the screen shows it) that have
+// the colour of the same point of `picture`, in per cent.
+int pictureShare(HWND control, const std::wstring& picture) {
+    HBITMAP expected = static_cast<HBITMAP>(
+        LoadImageW(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (!expected) return -1;
+    BITMAP info{};
+    GetObjectW(expected, sizeof info, &info);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, expected);
+    RECT r;
+    GetWindowRect(control, &r);
+    int same = 0, all = 0;
+    for (int y = 10; y < info.bmHeight && y < r.bottom - r.top; y += 37)
+        for (int x = 10; x < info.bmWidth && x < r.right - r.left; x += 41) {
+            const COLORREF a = GetPixel(mem, x, y), b = GetPixel(screen, r.left + x, r.top + y);
+            const auto alike = [](int u, int v) { return u - v < 8 && v - u < 8; };
+            same += alike(GetRValue(a), GetRValue(b)) && alike(GetGValue(a), GetGValue(b)) &&
+                    alike(GetBValue(a), GetBValue(b));
+            ++all;
+        }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(expected);
+    return all ? same * 100 / all : -1;
+}
+
+std::string sizeOf(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+int preview(const std::wstring& dll, const std::wstring& log) {
+    SetEnvironmentVariableW(L"VER2_REPORT_LOG", log.c_str());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, closeBoxes);
+    const std::wstring picture =
+        dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"Kastrel\\KastrelVer2_1280.bmp";
+    // A blank form in the designer: the host sets nothing.
+    g_userMode = false;
+    g_at = {0, 0, 400, 300};
+    Control c = place(L"", dll.c_str());
+    if (!c.panel || !c.window) return 1;
+    pump(5);
+    // the control's window: the preview's, at the layout size the control asked for
+    IOleWindow* ow = nullptr;
+    c.ole->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ow));
+    ow->GetWindow(&c.window);
+    say("design-size", sizeOf(c.window));
+    say("design-picture", pictureShare(c.window, picture) >= 60 ? "background" : "other");
+    // Run mode: the host's settings (none) rule; the panel is no longer the preview.
+    g_userMode = true;
+    IOleControl* oc = nullptr;
+    c.ole->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&oc));
+    oc->OnAmbientPropertyChange(DISPID_AMBIENT_USERMODE);
+    oc->Release();
+    pump(5);
+    ow->GetWindow(&c.window);
+    ow->Release();
+    say("run-picture", pictureShare(c.window, picture) >= 60 ? "background" : "other");
+    KillTimer(nullptr, timer);
+    say("boxes", std::to_string(g_boxes));
+    say("logged", std::to_string(lines(log)));
+    unplace(c);
+    pump(2);
+    say("done", "yes");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ver2_win_form_host keys BASE | design BASE LOG\n");
+        std::fprintf(stderr,
+                     "usage: ver2_win_form_host keys BASE | design BASE LOG | preview DLL LOG\n");
         return 2;
     }
     OleInitialize(nullptr);
@@ -418,6 +515,8 @@ int wmain(int argc, wchar_t** argv) {
         rc = keys(argv[2]);
     else if (mode == L"design" && argc >= 4)
         rc = design(argv[2], argv[3]);
+    else if (mode == L"preview" && argc >= 4)
+        rc = preview(argv[2], argv[3]);
     DestroyWindow(g_form);
     OleUninitialize();
     return rc;
