@@ -170,33 +170,45 @@ else
 fi
 
 # ---- the sanitizer build -------------------------------------------------------------------
-if [ "$sanitize" = 1 ]; then
-  # -O1 as the sanitizer documentation advises: fast enough to run, and it compiles in a third
-  # of the time -O2 -g takes; -g1 keeps file and line in the sanitizer's stack traces.
-  built=1
-  mkdir -p "$asan_dir"
-  asan_log="$asan_dir/setup.log"
-  : >"$asan_log"
-  echo "test.sh: building the sanitizer build in $asan_dir/ (details in $asan_log)" >&2
-  if [ ! -f "$asan_dir/build.ninja" ]; then
-    cmake -S . -B "$asan_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_QT=OFF -DVER2_WERROR=ON \
+# sanitizer_tree DIR WHAT [CMAKE_ARG]... [-- TARGET...]: configures DIR once as a sanitizer
+# build and builds it (only the TARGETs when given), its output into DIR/setup.log; on failure
+# says so with the log's end and returns 1. -O1 as the sanitizer documentation advises: fast
+# enough to run, and it compiles in a third of the time -O2 -g takes; -g1 keeps file and line
+# in the sanitizer's stack traces.
+sanitizer_tree() {
+  local dir=$1 what=$2 arg
+  shift 2
+  local -a cmake_args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
+  [ "${1:-}" = -- ] && shift
+  for arg; do targets+=(--target "$arg"); done
+  mkdir -p "$dir"
+  local log="$dir/setup.log" built=1
+  : >"$log"
+  echo "test.sh: building $what in $dir/ (details in $log)" >&2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_WERROR=ON "${cmake_args[@]}" \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      >>"$asan_log" 2>&1 || built=0
+      >>"$log" 2>&1 || built=0
   fi
-  [ "$built" = 1 ] && { cmake --build "$asan_dir" >>"$asan_log" 2>&1 || built=0; }
+  [ "$built" = 1 ] && { cmake --build "$dir" "${targets[@]}" >>"$log" 2>&1 || built=0; }
   if [ "$built" = 0 ]; then
-    echo "test.sh: the sanitizer build failed; the end of $asan_log:" >&2
-    tail -n 30 "$asan_log" | sed 's/^/  /' >&2
+    echo "test.sh: $what failed; the end of $log:" >&2
+    tail -n 30 "$log" | sed 's/^/  /' >&2
+    failed=1
+    return 1
   fi
-  if [ "$built" = 1 ]; then
-    mkdir -p "$asan_dir/test-logs"
-    # Undefined behaviour fails the test instead of only printing a line.
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
-    UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
+  mkdir -p "$dir/test-logs"
+}
+
+if [ "$sanitize" = 1 ]; then
+  # Undefined behaviour fails the test instead of only printing a line.
+  ubsan=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+  if sanitizer_tree "$asan_dir" "the sanitizer build" -DVER2_QT=OFF; then
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} UBSAN_OPTIONS=$ubsan \
       run_suite "sanitizer build" "$asan_dir/test-logs/sanitize.log" 1 \
       ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
   else
-    failed=1
     summary+=("sanitizer build: configure or build failed, no tests ran")
   fi
 
@@ -204,28 +216,12 @@ if [ "$sanitize" = 1 ]; then
   # Only the hosts and what they load are built (the widget library, the Designer plugin, the
   # QML module), not the whole Qt part of the suite. Leak checking is off for them: a host that
   # never deletes its window leaks it on purpose.
-  built=1
-  mkdir -p "$asan_qt_dir"
-  asan_qt_log="$asan_qt_dir/setup.log"
-  : >"$asan_qt_log"
-  echo "test.sh: building the Qt hosts' sanitizer build in $asan_qt_dir/ (details in $asan_qt_log)" >&2
-  if [ ! -f "$asan_qt_dir/build.ninja" ]; then
-    cmake -S . -B "$asan_qt_dir" -G Ninja -DVER2_SANITIZE=ON -DVER2_WERROR=ON \
-      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      >>"$asan_qt_log" 2>&1 || built=0
-  fi
-  [ "$built" = 1 ] && { cmake --build "$asan_qt_dir" --target ver2_exit_order_host \
-    ver2_exit_order_qml >>"$asan_qt_log" 2>&1 || built=0; }
-  if [ "$built" = 1 ]; then
-    mkdir -p "$asan_qt_dir/test-logs"
-    ASAN_OPTIONS=${ASAN_OPTIONS_QT_EXIT:-detect_leaks=0:abort_on_error=0} \
-    UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
+  if sanitizer_tree "$asan_qt_dir" "the Qt hosts' sanitizer build" -- ver2_exit_order_host \
+    ver2_exit_order_qml; then
+    ASAN_OPTIONS=${ASAN_OPTIONS_QT_EXIT:-detect_leaks=0:abort_on_error=0} UBSAN_OPTIONS=$ubsan \
       run_suite "sanitizer build, Qt exit orders" "$asan_qt_dir/test-logs/exit-orders.log" 1 \
       ctest --test-dir "$asan_qt_dir" --output-on-failure -j "$jobs" -R '^(qt|quick)_exit_'
   else
-    failed=1
-    echo "test.sh: the Qt hosts' sanitizer build failed; the end of $asan_qt_log:" >&2
-    tail -n 30 "$asan_qt_log" | sed 's/^/  /' >&2
     summary+=("sanitizer build, Qt exit orders: configure or build failed, no tests ran")
   fi
 fi
