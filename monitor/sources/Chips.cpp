@@ -103,14 +103,9 @@ constexpr std::chrono::seconds kLimitsKept{60};
 
 // A sysfs file's text as libsensors reads it: opened as it opens it (a FIFO there waits for a
 // writer, as a stuck bus does), at most 128 bytes. Nothing when it cannot be opened or read.
-std::optional<std::string> readText(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    char buf[128];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    close(fd);
-    if (n < 0) return std::nullopt;
-    return std::string(buf, static_cast<std::size_t>(n));
+// A sensor's file is kept open by the worker (a label, read once per chip list, is not).
+std::optional<std::string> readText(const std::string& path, bool keep = true) {
+    return readBytes(path, 0, false, 128, keep);
 }
 
 // The number a sysfs file holds ("1500\n", "-5000"), as libsensors' scanf("%lf") takes it.
@@ -635,7 +630,8 @@ void ChipSource::makePlan(bool withLimits) {
         for (Model::Feature& f : chip.features) {
             const std::string labelFile = chip.path + "/" + f.name + "_label";
             if (!f.configLabel && !f.fileLabel) {
-                plan->jobs->push_back({labelFile, [labelFile] { return readText(labelFile); }});
+                plan->jobs->push_back(
+                    {labelFile, [labelFile] { return readText(labelFile, false); }});
                 plan->targets.push_back({&chip, &f, nullptr});
             } else if (ignored(i, f, labelOf(f))) {
                 continue;
