@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -89,12 +90,9 @@ constexpr std::pair<sensors_subfeature_type, Role> kRoles[] = {
 // The subfeatures of one feature, read and sorted by role. A value that cannot be read, or
 // that is not a possible reading (NaN, a divide by zero in a `compute` line, 2^63), is absent.
 struct Subfeatures {
-    std::map<Role, double> values;
+    std::array<std::optional<double>, std::size_t(Role::Beep) + 1> values{};  // by role
     bool hasInput = false;  // the chip has an input for the feature, readable or not
-    std::optional<double> get(Role r) const {
-        const auto it = values.find(r);
-        return it == values.end() ? std::nullopt : std::optional<double>(it->second);
-    }
+    std::optional<double> get(Role r) const { return values[std::size_t(r)]; }
     bool set(Role r) const { return get(r).value_or(0) != 0; }
 };
 
@@ -439,7 +437,7 @@ Subfeatures subfeaturesOf(const ChipSource::Model::Feature& f, Unit unit,
         const double v = *read.value;
         const bool flag = sub.role >= Role::Alarm;
         if (flag ? !std::isfinite(v) : !plausible(v, unit)) continue;
-        s.values[sub.role] = v;
+        s.values[std::size_t(sub.role)] = v;
     }
     return s;
 }
