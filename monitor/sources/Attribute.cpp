@@ -19,7 +19,9 @@ namespace ver2::monitor {
 namespace {
 
 constexpr long kSysfsMagic = 0x62656572;  // statfs' f_type of sysfs
-constexpr std::size_t kMaxKept = 1024;    // files kept open by one thread at most
+// Files kept open by one thread at most: well below the usual limit of 1024 descriptors, so
+// that an open for a file not kept never fails for want of one.
+constexpr std::size_t kMaxKept = 512;
 
 // A directory of kept files off sysfs (a test's or a bench's board): when it has not changed
 // since the last batch of reads and not within the last second, no file of it has been put
