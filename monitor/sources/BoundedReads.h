@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/sources/Attribute.h"
+
 namespace ver2::monitor {
 
 // How long a pass waits for its sensor values, all of them together: half the default
@@ -93,6 +95,7 @@ class BoundedReads {
     }
     std::vector<Result> run(const Jobs& shared, Clock::time_point due) {
         const std::vector<Job>& jobs = *shared;
+        newBatchOfReads();  // files put in place of others since the last batch are seen
         std::vector<Result> results(jobs.size());
         std::vector<std::size_t> todo, slow;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -224,6 +227,7 @@ class BoundedReads {
 
     static void work(std::shared_ptr<Worker> w) {
         ownFiles();
+        keepFilesInThisThread();  // its files, read again at every pass, stay open
         for (;;) {
             std::shared_ptr<Batch> batch;
             {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -89,12 +90,9 @@ constexpr std::pair<sensors_subfeature_type, Role> kRoles[] = {
 // The subfeatures of one feature, read and sorted by role. A value that cannot be read, or
 // that is not a possible reading (NaN, a divide by zero in a `compute` line, 2^63), is absent.
 struct Subfeatures {
-    std::map<Role, double> values;
+    std::array<std::optional<double>, std::size_t(Role::Beep) + 1> values{};  // by role
     bool hasInput = false;  // the chip has an input for the feature, readable or not
-    std::optional<double> get(Role r) const {
-        const auto it = values.find(r);
-        return it == values.end() ? std::nullopt : std::optional<double>(it->second);
-    }
+    std::optional<double> get(Role r) const { return values[std::size_t(r)]; }
     bool set(Role r) const { return get(r).value_or(0) != 0; }
 };
 
@@ -103,14 +101,9 @@ constexpr std::chrono::seconds kLimitsKept{60};
 
 // A sysfs file's text as libsensors reads it: opened as it opens it (a FIFO there waits for a
 // writer, as a stuck bus does), at most 128 bytes. Nothing when it cannot be opened or read.
-std::optional<std::string> readText(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    char buf[128];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    close(fd);
-    if (n < 0) return std::nullopt;
-    return std::string(buf, static_cast<std::size_t>(n));
+// A sensor's file is kept open by the worker (a label, read once per chip list, is not).
+std::optional<std::string> readText(const std::string& path, bool keep = true) {
+    return readBytes(path, 0, false, 128, keep);
 }
 
 // The number a sysfs file holds ("1500\n", "-5000"), as libsensors' scanf("%lf") takes it.
@@ -444,7 +437,7 @@ Subfeatures subfeaturesOf(const ChipSource::Model::Feature& f, Unit unit,
         const double v = *read.value;
         const bool flag = sub.role >= Role::Alarm;
         if (flag ? !std::isfinite(v) : !plausible(v, unit)) continue;
-        s.values[sub.role] = v;
+        s.values[std::size_t(sub.role)] = v;
     }
     return s;
 }
@@ -635,7 +628,8 @@ void ChipSource::makePlan(bool withLimits) {
         for (Model::Feature& f : chip.features) {
             const std::string labelFile = chip.path + "/" + f.name + "_label";
             if (!f.configLabel && !f.fileLabel) {
-                plan->jobs->push_back({labelFile, [labelFile] { return readText(labelFile); }});
+                plan->jobs->push_back(
+                    {labelFile, [labelFile] { return readText(labelFile, false); }});
                 plan->targets.push_back({&chip, &f, nullptr});
             } else if (ignored(i, f, labelOf(f))) {
                 continue;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "monitor/sources/PowerSupplies.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -29,16 +31,19 @@ std::string PowerSupplySource::found() const {
 
 namespace {
 
-SupplyFiles readSupply(const fs::path& dir) {
+// Its files by plain string paths: a std::filesystem::path splits its name into parts at each
+// `/`, which was a third of a pass's reads of a supply.
+SupplyFiles readSupply(const std::string& dir) {
     SupplyFiles f;
-    f.type = readAttribute(dir / "type").value_or("");
+    f.type = readAttribute(dir + "/type").value_or("");
     if (f.type != "UPS" && f.type != "Battery") return f;  // mains adapters and USB ports
-    f.scope = readAttribute(dir / "scope").value_or("");
-    std::error_code ec;
-    f.absent = fs::exists(dir / "present", ec) && readNumber(dir / "present").value_or(0) == 0;
-    f.status = readAttribute(dir / "status");
-    f.capacity = readNumber(dir / "capacity");
-    f.hasCapacity = fs::exists(fs::symlink_status(dir / "capacity", ec));
+    f.scope = readAttribute(dir + "/scope").value_or("");
+    struct stat st {};
+    const std::string present = dir + "/present", capacity = dir + "/capacity";
+    f.absent = stat(present.c_str(), &st) == 0 && readNumber(present).value_or(0) == 0;
+    f.status = readAttribute(dir + "/status");
+    f.capacity = readNumber(capacity);
+    f.hasCapacity = lstat(capacity.c_str(), &st) == 0;
     return f;
 }
 
@@ -55,7 +60,7 @@ void PowerSupplySource::collect(Snapshot& out, Clock::time_point now) {
     // skipped until it answers, as a hung sensor chip is.
     std::vector<BoundedReads<SupplyFiles>::Job> jobs;
     for (const std::string& e : entries)
-        jobs.push_back({e, [dir = fs::path(e)] { return std::optional(readSupply(dir)); }});
+        jobs.push_back({e, [dir = e] { return std::optional(readSupply(dir)); }});
     // Within the pass's deadline, which the chips share.
     const auto results =
         reads_.run(std::move(jobs), passDeadline(now, reads_.limit(), 4 * kSensorHandOff));

@@ -291,5 +291,42 @@ TEST(Hang, TheOperatorsProcessorMaskMadeDuringABatchIsKept) {
     });
 }
 
+// The worker keeps a sensor's file open and reads it again at every pass. Off sysfs (here) a
+// file put in place of a kept one is read instead, also once the chip's directory has been
+// still for long enough that its files are no longer looked at one by one: a fan's new value
+// and a sensor file that now hangs are both seen at the next pass.
+TEST(Hang, AFilePutInPlaceOfAKeptOneIsReadAtTheNextPass) {
+    withFakeChips([] {
+        const auto chip = FakeChips::chip(0, "nct6798", "platform:nct6775.656",
+                                          {{"fan1_input", "1200"}, {"fan1_min", "600"}});
+        HeldFile held(chip / "in0_input", "3300");
+        const auto changedAgo = [&](int seconds) {  // the directory's last change long ago
+            const time_t when = time(nullptr) - seconds;
+            const struct timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, chip.c_str(), times, 0), 0);
+        };
+        ChipPass pass;
+        changedAgo(600);
+        pass();
+        EXPECT_EQ(status(pass(), Item::Fans), kOk);
+        // A new file, and the next pass only after a long time (a long interval).
+        FakeChips::set(chip / "fan1_input.new", "100");
+        std::filesystem::rename(chip / "fan1_input.new", chip / "fan1_input");
+        changedAgo(300);
+        EXPECT_EQ(status(pass(), Item::Fans), kFailure);
+        EXPECT_EQ(status(pass(), Item::Voltage), kOk);
+        // A file that now hangs, the next pass at once.
+        held.hold();
+        const auto start = Steady::now();
+        const ValuesContent v = pass();
+        EXPECT_LT(since(start), kPassBound);
+        EXPECT_EQ(status(v, Item::Voltage), kWarning);
+        EXPECT_EQ(texts(v),
+                  "1Voltage 0: could not be read (no answer within 500 ms)\n"
+                  "2Fan 1: 100 rpm, minimum 600 rpm\n");
+        held.release();
+    });
+}
+
 }  // namespace
 }  // namespace ver2::monitor::test
