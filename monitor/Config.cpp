@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "monitor/Nut.h"
 #include "platform/common/Ascii.h"
 #include "platform/common/CodePage.h"
 
@@ -131,6 +132,16 @@ Setter codePage(std::string& out) {
     };
 }
 
+// Network UPS Tools' "ups[@host[:port]]"; empty: the first UPS of a local upsd.
+Setter upsName(std::string& out) {
+    return [&out](const std::string& v) -> std::string {
+        if (!v.empty() && !splitUpsName(v))
+            return "'" + echoed(v) + "' is no UPS name (ups@host[:port], a port of 1 to 65535)";
+        out = v;
+        return "";
+    };
+}
+
 Setter list(std::vector<std::string>& out) {
     return [&out](const std::string& v) {
         out.clear();
@@ -193,7 +204,7 @@ std::map<std::string, Setter> keysOf(const std::string& section, Config& c, Sens
             keys.emplace("smart_interval", seconds(c.smartInterval, 10, 86400));
             keys.emplace("smart_dir", text(c.smartDir));
         }
-        if (section == "ups") keys.emplace("nut", text(c.nut));
+        if (section == "ups") keys.emplace("nut", upsName(c.nut));
     }
     return keys;
 }

@@ -2,6 +2,7 @@
 #pragma once
 // What the sources hand to the evaluator: one reading per sensor, plus free-standing notices.
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +57,24 @@ struct Snapshot {
     std::vector<Notice> notices;
     bool operator==(const Snapshot&) const = default;
 };
+
+// Whether a value is a possible physical reading of its unit; NaN, infinities and values such
+// as 2^63 volts are not.
+inline bool plausible(double v, Unit unit) {
+    if (!std::isfinite(v)) return false;
+    switch (unit) {
+        case Unit::Rpm:
+            return v >= 0 && v <= 100000;
+        case Unit::Volt:
+            return std::fabs(v) <= 1000;
+        case Unit::Celsius:
+            return v >= -273.15 && v <= 2000;
+        case Unit::Percent:
+            return v >= 0 && v <= 100;
+        case Unit::None:
+            break;
+    }
+    return true;
+}
 
 }  // namespace ver2::monitor

@@ -156,23 +156,6 @@ std::optional<std::string> readAttribute(const std::string& path) {
     return s;
 }
 
-bool plausible(double v, Unit unit) {
-    if (!std::isfinite(v)) return false;
-    switch (unit) {
-        case Unit::Rpm:
-            return v >= 0 && v <= 100000;
-        case Unit::Volt:
-            return std::fabs(v) <= 1000;
-        case Unit::Celsius:
-            return v >= -273.15 && v <= 2000;
-        case Unit::Percent:
-            return v >= 0 && v <= 100;
-        case Unit::None:
-            break;
-    }
-    return true;
-}
-
 std::optional<double> readNumber(const std::string& p) {
     const auto s = readAttribute(p);
     if (!s || s->empty()) return std::nullopt;

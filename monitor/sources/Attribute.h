@@ -31,8 +31,4 @@ std::optional<std::string> readAttribute(const std::string& path);
 // The attribute as a number; nothing when it is missing, empty or no number.
 std::optional<double> readNumber(const std::string& path);
 
-// Whether a value is a possible physical reading of its unit; NaN, infinities and values such
-// as 2^63 volts are not.
-bool plausible(double value, Unit unit);
-
 }  // namespace ver2::monitor

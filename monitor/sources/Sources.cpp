@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The table of sources the service walks. One row per kind of source.
+#include "monitor/Nut.h"
 #include "monitor/sources/Chips.h"
-#include "monitor/sources/Nut.h"
 #include "monitor/sources/PowerSupplies.h"
 #include "monitor/sources/Smart.h"
 #include "monitor/sources/Source.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The table of sources of a Windows PC, in the order a pass asks them: the machine's own
-// first, then the outside tool.
+// first, then the outside tool and server.
+#include "monitor/Nut.h"
 #include "monitor/sources/Source.h"
 #include "monitor/windows/PowerStatus.h"
 #include "monitor/windows/SmartCtl.h"
@@ -13,6 +14,7 @@ const std::vector<SourceKind>& machineSources() {
         {"power status", makePowerStatusSource},
         {"thermal zones", makeThermalZoneSource},
         {"SMART", makeSmartCtlSource},
+        {"NUT", makeNutSource},
     };
     return table;
 }

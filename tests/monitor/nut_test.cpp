@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/sources/Nut.h"
+#include "monitor/Nut.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <upsclient.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -76,6 +78,63 @@ TEST(Nut, EveryUpsStatusFlagGivesItsLevel) {
     }
     std::vector<Notice> notices;
     EXPECT_FALSE(upsReading({{"battery.charge", "50"}}, "ups", config, notices));
+}
+
+// The names NUT's own clients take, split as libupsclient splits them; where libupsclient reads
+// a name that says no UPS or host, or a port followed by other characters, the name is an error
+// here.
+const struct {
+    const char* name;
+    bool ok;
+    const char *ups, *host;
+    uint16_t port;
+    bool asLibupsclient;  // libupsclient gives the same (both fail, or the same parts)
+} kNames[] = {
+    {"ups", true, "ups", "localhost", 3493, true},
+    {"ups@host", true, "ups", "host", 3493, true},
+    {"ups@10.0.0.5:3494", true, "ups", "10.0.0.5", 3494, true},
+    {"ups@[::1]:3494", true, "ups", "::1", 3494, true},
+    {"ups@[fe80::1]", true, "ups", "fe80::1", 3493, true},
+    {"ups@h:65535", true, "ups", "h", 65535, true},
+    {"ups:1@h", true, "ups:1", "h", 3493, true},
+    {"", false, "", "", 0, true},
+    {"ups@", false, "", "", 0, true},
+    {"ups@host:", false, "", "", 0, true},
+    {"ups@host:0", false, "", "", 0, true},
+    {"ups@host:65536", false, "", "", 0, true},
+    {"ups@host:99999", false, "", "", 0, true},
+    {"ups@[::1", false, "", "", 0, true},
+    {"@host", false, "", "", 0, false},         // libupsclient: UPS "host" at host
+    {"ups@:3494", false, "", "", 0, false},     // libupsclient: the host "3494"
+    {"ups@host:12x", false, "", "", 0, false},  // libupsclient: port 12
+    {"ups@[::1]x", false, "", "", 0, false},    // libupsclient: "x" ignored
+};
+
+TEST(Nut, UpsNamesSplitAsNutsOwnClientSplitsThem) {
+    for (const auto& t : kNames) {
+        const auto n = splitUpsName(t.name);
+        ASSERT_EQ(n.has_value(), t.ok) << t.name;
+        if (n) {
+            EXPECT_EQ(n->ups, t.ups) << t.name;
+            EXPECT_EQ(n->host, t.host) << t.name;
+            EXPECT_EQ(n->port, t.port) << t.name;
+        }
+        char *ups = nullptr, *host = nullptr;
+        uint16_t port = 0;
+        const bool nutOk = upscli_splitname(t.name, &ups, &host, &port) == 0;
+        if (t.asLibupsclient) {
+            EXPECT_EQ(nutOk, t.ok) << t.name;
+            if (nutOk && n) {
+                EXPECT_EQ(ups, n->ups) << t.name;
+                EXPECT_EQ(host, n->host) << t.name;
+                EXPECT_EQ(port, n->port) << t.name;
+            }
+        } else {
+            EXPECT_TRUE(nutOk) << t.name << ": libupsclient now refuses it too";
+        }
+        std::free(ups);
+        std::free(host);
+    }
 }
 
 // A port on 127.0.0.1 that nothing listens on just now.
@@ -193,7 +252,7 @@ class RealUpsd : public ::testing::Test {
 };
 
 TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
-    NutSource source(config);
+    NutSource source(config, makeNutLink());
     Evaluator evaluator;
     ValuesContent v = until(source, evaluator, kOk);
     ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
@@ -225,7 +284,7 @@ TEST_F(RealUpsd, FollowsTheUpsThroughItsStatesAndSaysWhenItsDataIsStale) {
 TEST_F(RealUpsd, AUpsFoundByItselfAndThenLostIsAWarningThatSaysWhy) {
     Config automatic = config;
     automatic.nut = "";
-    NutSource source(automatic, port, 0s);  // looked for at every pass until found
+    NutSource source(automatic, makeNutLink(), port, 0s);  // looked for at every pass until found
     Evaluator evaluator;
     ValuesContent v = until(source, evaluator, kOk);
     ASSERT_EQ(v.status[int(Item::Ups)], kOk) << texts(v) << source.found();
@@ -256,7 +315,7 @@ TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
     Config config;
     config.toolTimeout = 1;
     config.nut = "ups@127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    NutSource source(config);
+    NutSource source(config, makeNutLink());
     Snapshot s;
     const auto t0 = std::chrono::steady_clock::now();
     source.collect(s);
@@ -268,10 +327,55 @@ TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
     close(fd);
 }
 
+// A server that is not upsd: it answers the variables' request with more lines than any UPS
+// has. The source gives up at the cap rather than keep what it sends.
+TEST(Nut, AnAnswerOfMoreLinesThanAnyUpsHasIsGivenUp) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    std::thread server([fd] {
+        const int c = accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        char request[256];
+        if (read(c, request, sizeof request) > 0) {
+            std::string answer = "BEGIN LIST VAR ups\n";
+            for (std::size_t i = 0; i <= NutSource::kMaxLines; ++i)
+                answer += "VAR ups x." + std::to_string(i) + " \"1\"\n";
+            answer += "VAR ups ups.status \"OL\"\nEND LIST VAR ups\n";
+            for (std::size_t sent = 0; sent < answer.size();) {
+                const ssize_t n = send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+        close(c);
+    });
+    Config config;
+    config.toolTimeout = 5;
+    config.nut = "ups@127.0.0.1:" + port;
+    Snapshot s;
+    {
+        NutSource source(config, makeNutLink());
+        source.collect(s);
+    }
+    server.join();
+    close(fd);
+    ASSERT_EQ(s.readings.size(), 1u);
+    EXPECT_EQ(s.readings[0].flagLevel, kWarning);
+    EXPECT_EQ(s.readings[0].flagText,
+              "no answer from upsd at 127.0.0.1:" + port + " (an answer of more than 4096 lines)");
+}
+
 TEST(Nut, NoLocalUpsdIsNoSourceAndNoMessage) {
     Config config;  // no [ups] nut: the local upsd, which is not running on this port
     config.nut = "";
-    NutSource source(config);
+    NutSource source(config, makeNutLink());
     Snapshot s;
     source.collect(s);
     if (source.present()) GTEST_SKIP() << "a upsd runs on this machine";

@@ -1,28 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "monitor/sources/Nut.h"
-
-#include <signal.h>
-#include <sys/time.h>
-#include <upsclient.h>
+#include "monitor/Nut.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <set>
 #include <sstream>
 
-#include "monitor/sources/Attribute.h"
-
 namespace ver2::monitor {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The words of one protocol line; a quoted word may hold blanks and \" or \\ escapes.
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> nutWords(const std::string& line) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -45,51 +33,39 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-// SIGPIPE blocked while the socket is used: a upsd that went away must not end the service.
-class NoSigpipe {
-  public:
-    NoSigpipe() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    ~NoSigpipe() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        const timespec none{0, 0};
-        while (sigtimedwait(&pipe, nullptr, &none) > 0) {
+std::optional<UpsName> splitUpsName(const std::string& name) {
+    UpsName n;
+    const std::size_t at = name.find('@');
+    n.ups = name.substr(0, at);
+    if (n.ups.empty()) return std::nullopt;
+    if (at == std::string::npos) return n;
+    const std::string where = name.substr(at + 1);
+    std::size_t portAt = std::string::npos;
+    if (!where.empty() && where[0] == '[') {  // an IPv6 address
+        const std::size_t close = where.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        n.host = where.substr(1, close - 1);
+        if (close + 1 < where.size()) {
+            if (where[close + 1] != ':') return std::nullopt;
+            portAt = close + 2;
         }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    } else {
+        const std::size_t colon = where.find(':');
+        n.host = where.substr(0, colon);
+        if (colon != std::string::npos) portAt = colon + 1;
     }
-
-  private:
-    sigset_t old_;
-};
-
-// What went wrong on the socket, in the words an operator looks for; the timeout itself is said
-// by the caller ("no answer ... within N s").
-std::string trouble(UPSCONN_t& conn) {
-    const int err = upscli_upserror(&conn);
-    if (err == UPSCLI_ERR_CONNFAILURE && conn.syserrno == ECONNREFUSED)
-        return "connection refused: upsd is not running there";
-    if (err == UPSCLI_ERR_CONNFAILURE &&
-        (conn.syserrno == ETIMEDOUT || conn.syserrno == EINPROGRESS || conn.syserrno == 0))
-        return "no answer";
-    if (err == UPSCLI_ERR_SRVDISC || (err == UPSCLI_ERR_RECVFAILURE && conn.syserrno == 0))
-        return "upsd closed the connection";
-    if (err == UPSCLI_ERR_NOSUCHHOST) return "no such host";
-    return upscli_strerror(&conn);
+    if (n.host.empty()) return std::nullopt;
+    if (portAt != std::string::npos) {
+        const std::string port = where.substr(portAt);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const long p = std::strtol(port.c_str(), nullptr, 10);
+        if (p < 1 || p > 65535) return std::nullopt;
+        n.port = static_cast<uint16_t>(p);
+    }
+    return n;
 }
-
-time_t secondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return std::max<time_t>(1, static_cast<time_t>((left.count() + 999) / 1000));
-}
-
-}  // namespace
 
 std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars,
                                   const std::string& ups, const Config& config,
@@ -171,35 +147,42 @@ std::optional<Reading> upsReading(const std::map<std::string, std::string>& vars
     return r;
 }
 
-struct NutSource::Connection {
-    UPSCONN_t conn{};
-    ~Connection() { upscli_disconnect(&conn); }
+namespace {
+
+// A pass's use of the link, from its first call to its last.
+class InUse {
+  public:
+    explicit InUse(NutLink& link) : link_(link) { link_.enter(); }
+    ~InUse() { link_.leave(); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+  private:
+    NutLink& link_;
 };
 
+}  // namespace
+
 std::unique_ptr<Source> makeNutSource(const SourceSetting& setting) {
-    return std::make_unique<NutSource>(setting.config);
+    return std::make_unique<NutSource>(setting.config, makeNutLink());
 }
 
-NutSource::NutSource(const Config& config, uint16_t localPort, std::chrono::seconds probeEvery)
-    : config_(config), localPort_(localPort), probeEvery_(probeEvery) {
+NutSource::NutSource(const Config& config, std::unique_ptr<NutLink> link, uint16_t localPort,
+                     std::chrono::seconds probeEvery)
+    : config_(config), link_(std::move(link)), localPort_(localPort), probeEvery_(probeEvery) {
     configure();
 }
 
 void NutSource::configure() {
     host_ = "localhost", ups_.clear(), port_ = localPort_, explicitUps_ = false;
     if (config_.nut.empty()) return;
-    char *ups = nullptr, *host = nullptr;
-    uint16_t port = 3493;
     explicitUps_ = true;
-    if (upscli_splitname(config_.nut.c_str(), &ups, &host, &port) == 0) {
-        ups_ = ups ? ups : "";
-        host_ = host ? host : "localhost";
-        port_ = port;
+    // The configuration checks the name; one that does not split is asked for as it stands.
+    if (const auto name = splitUpsName(config_.nut)) {
+        ups_ = name->ups, host_ = name->host, port_ = name->port;
     } else {
-        ups_ = config_.nut;
+        ups_ = config_.nut, port_ = 3493;
     }
-    std::free(ups);
-    std::free(host);
 }
 
 void NutSource::reconfigure() {
@@ -208,8 +191,8 @@ void NutSource::reconfigure() {
     configure();
     probed_.reset();
     if (host != host_ || port != port_ || (explicitUps_ && ups != ups_)) {
-        NoSigpipe guard;
-        conn_.reset();
+        InUse use(*link_);
+        disconnect();
         seen_.clear();  // another UPS: the old one is not "lost"
     }
 }
@@ -219,32 +202,24 @@ std::chrono::milliseconds NutSource::deadline() const {
 }
 
 NutSource::~NutSource() {
-    NoSigpipe guard;
-    conn_.reset();
+    InUse use(*link_);
+    link_->close();
 }
 
 void NutSource::disconnect() {
-    conn_.reset();
+    link_->close();
+    open_ = false;
     if (!explicitUps_) ups_.clear();
 }
 
 bool NutSource::connect(Clock::time_point deadline, std::string& why) {
-    auto c = std::make_unique<Connection>();
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    timeval tv{static_cast<time_t>(left.count() / 1000000),
-               static_cast<suseconds_t>(left.count() % 1000000)};
-    if (left.count() <= 0) tv = {0, 100000};
-    if (upscli_tryconnect(&c->conn, host_.c_str(), port_, 0, &tv) != 0) {
-        why = Clock::now() >= deadline ? "no answer" : trouble(c->conn);
-        return false;
-    }
-    conn_ = std::move(c);
+    if (!link_->open(host_, port_, deadline, why)) return false;
+    open_ = true;
     if (ups_.empty()) {  // the first UPS the server knows
         std::vector<std::string> lines;
         if (!list("LIST UPS", lines, deadline, why)) return disconnect(), false;
         for (const std::string& l : lines)
-            if (const auto w = words(l); w.size() >= 2 && w[0] == "UPS") {
+            if (const auto w = nutWords(l); w.size() >= 2 && w[0] == "UPS") {
                 ups_ = w[1];
                 break;
             }
@@ -258,40 +233,32 @@ bool NutSource::connect(Clock::time_point deadline, std::string& why) {
 
 bool NutSource::list(const std::string& request, std::vector<std::string>& lines,
                      Clock::time_point deadline, std::string& why) {
-    const std::string out = request + "\n";
-    if (upscli_sendline_timeout(&conn_->conn, out.c_str(), out.size(), secondsLeft(deadline)) < 0) {
-        why = Clock::now() >= deadline ? "no answer" : trouble(conn_->conn);
-        return false;
-    }
-    for (;;) {
+    if (!link_->send(request, deadline, why)) return false;
+    for (std::string line;;) {
         if (Clock::now() >= deadline) {
             why = "no answer";
             return false;
         }
-        char buf[UPSCLI_NETBUF_LEN];
-        if (upscli_readline_timeout(&conn_->conn, buf, sizeof buf, secondsLeft(deadline)) < 0) {
-            // A read that timed out is reported by libupsclient as a disconnection.
-            why = upscli_upserror(&conn_->conn) == UPSCLI_ERR_DATASTALE ? "DATA-STALE"
-                  : Clock::now() >= deadline                            ? "no answer"
-                                                                        : trouble(conn_->conn);
-            return false;
-        }
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const auto w = words(line);
+        if (!link_->receive(line, deadline, why)) return false;
+        const auto w = nutWords(line);
         if (!w.empty() && w[0] == "ERR") {
             why = w.size() > 1 ? w[1] : "ERR";
             return false;
         }
         if (!w.empty() && w[0] == "END") return true;
-        if (!w.empty() && w[0] != "BEGIN") lines.push_back(line);
+        if (w.empty() || w[0] == "BEGIN") continue;
+        if (lines.size() == kMaxLines) {
+            why = "an answer of more than " + std::to_string(kMaxLines) + " lines";
+            return false;
+        }
+        lines.push_back(std::move(line));
     }
 }
 
 void NutSource::collect(Snapshot& out, Clock::time_point) {
     if (!explicitUps_ && seen_.empty() && probed_ && Clock::now() - *probed_ < probeEvery_)
         return;  // no local upsd a moment ago: no UPS, as then
-    NoSigpipe guard;
+    InUse use(*link_);
     const auto deadline = Clock::now() + std::chrono::seconds(config_.toolTimeout);
     const std::string where = host_ + ":" + std::to_string(port_);
     std::string why;
@@ -299,8 +266,8 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
     bool ok = false, answered = false;
     // A kept connection that upsd has closed (restarted) fails at once: then one new try.
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-        const bool fresh = !conn_;
-        if (!conn_ && !connect(deadline, why)) break;
+        const bool fresh = !open_;
+        if (!open_ && !connect(deadline, why)) break;
         answered = true;
         lines.clear();
         ok = list("LIST VAR " + ups_, lines, deadline, why);
@@ -310,7 +277,6 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
         disconnect();
         if (fresh || Clock::now() >= deadline) break;
     }
-
     const std::string ups = !ups_.empty() ? ups_ : !seen_.empty() ? seen_ : "UPS";
     const std::string name = ups + "@" + where;
     if (!answered && !explicitUps_ && seen_.empty()) {  // no local upsd: no UPS, not an error
@@ -325,7 +291,7 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
     if (ok) {
         std::map<std::string, std::string> vars;
         for (const std::string& l : lines)
-            if (const auto w = words(l); w.size() >= 4 && w[0] == "VAR") vars[w[2]] = w[3];
+            if (const auto w = nutWords(l); w.size() >= 4 && w[0] == "VAR") vars[w[2]] = w[3];
         if (auto r = upsReading(vars, ups_, config_, out.notices)) {
             out.readings.push_back(std::move(*r));
             seen_ = ups_;
