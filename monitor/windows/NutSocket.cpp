@@ -112,7 +112,8 @@ class WinsockLink : public NutLink {
             why = rc == EAI_NONAME || rc == WSAHOST_NOT_FOUND ? "no such host" : trouble(rc);
             return false;
         }
-        const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
+        const auto release = [](addrinfo* a) { freeaddrinfo(a); };  // stdcall on x86
+        const std::unique_ptr<addrinfo, decltype(release)> addresses(found, release);
         why = "no such host";
         // Each address of the host in turn (localhost: ::1, then 127.0.0.1), as NUT's clients do.
         for (const addrinfo* a = found; a; a = a->ai_next) {

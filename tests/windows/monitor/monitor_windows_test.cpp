@@ -2,13 +2,18 @@
 // The Windows parts of the monitor under Wine.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "monitor/Evaluator.h"
+#include "monitor/Nut.h"
 #include "monitor/ValuesWriter.h"
 #include "monitor/windows/EventLog.h"
 #include "monitor/windows/PowerStatus.h"
@@ -144,6 +149,138 @@ TEST(WindowsOutputDir, ReplacesWholeLocksOutASecondServiceAndSeesAnEdit) {
     EXPECT_EQ(OutputDir().open(dir / "missing" / "deeper", false),
               "cannot create " + (dir / "missing" / "deeper").string() +
                   ": its parent directory does not exist");
+}
+
+// A server on 127.0.0.1 that is not upsd but behaves as a server may: it takes one connection
+// and hands it to `serve`. The real upsd is asked by tests/windows/monitor/service.sh.
+class LoopbackServer {
+  public:
+    explicit LoopbackServer(std::function<void(SOCKET)> serve) {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof a;
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 4);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, serve] {
+            const SOCKET c = accept(listener_, nullptr, nullptr);
+            if (c == INVALID_SOCKET) return;
+            serve(c);
+            closesocket(c);
+        });
+    }
+    ~LoopbackServer() {
+        closesocket(listener_);  // ends an accept that no connection came to
+        thread_.join();
+        WSACleanup();
+    }
+    uint16_t port = 0;
+
+  private:
+    SOCKET listener_;
+    std::thread thread_;
+};
+
+// The request line the client sent (up to its line end).
+std::string request(SOCKET c) {
+    std::string line;
+    char ch;
+    while (recv(c, &ch, 1, 0) == 1 && ch != '\n') line += ch;
+    return line;
+}
+
+void sendAll(SOCKET c, const std::string& text) {
+    send(c, text.data(), int(text.size()), 0);
+}
+
+// One pass of a NUT source against `port`, with the tool timeout `timeout`.
+Reading onePass(uint16_t port, int timeout, std::chrono::milliseconds* took = nullptr) {
+    Config config;
+    config.toolTimeout = timeout;
+    config.nut = "ups@127.0.0.1:" + std::to_string(port);
+    Snapshot s;
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        NutSource source(config, makeNutLink());
+        source.collect(s);
+    }
+    if (took)
+        *took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(s.readings.size(), 1u);
+    return s.readings.empty() ? Reading{} : s.readings[0];
+}
+
+TEST(WindowsNut, AnAnswerInPiecesWithCrLfIsReadWhole) {
+    std::string asked;
+    const std::string answer =
+        "BEGIN LIST VAR ups\r\nVAR ups battery.charge \"55\"\r\n"
+        "VAR ups ups.status \"OB DISCHRG\"\r\nVAR ups ups.mfr \"A \\\"quoted\\\" maker\"\r\n"
+        "END LIST VAR ups\r\n";
+    LoopbackServer server([&](SOCKET c) {
+        asked = request(c);
+        // A few bytes a segment, so that lines and words are cut across reads.
+        for (std::size_t i = 0; i < answer.size(); i += 3) {
+            sendAll(c, answer.substr(i, 3));
+            Sleep(1);
+        }
+        request(c);  // until the client closes
+    });
+    const Reading r = onePass(server.port, 5);
+    EXPECT_EQ(asked, "LIST VAR ups");
+    EXPECT_EQ(r.id, "nut/ups");
+    EXPECT_EQ(r.value, 55);
+    EXPECT_EQ(r.flagLevel, kWarning);
+    EXPECT_EQ(r.flagText, "on battery");
+}
+
+TEST(WindowsNut, EveryTroubleOfTheConnectionIsAWarningThatSaysIt) {
+    const struct {
+        const char* name;
+        std::function<void(SOCKET)> serve;
+        const char* says;  // after "no answer from upsd at 127.0.0.1:PORT"
+    } cases[] = {
+        {"never answers", [](SOCKET c) { recv(c, nullptr, 0, 0), Sleep(2500); }, " within 1 s"},
+        {"closes", [](SOCKET c) { request(c); }, " (upsd closed the connection)"},
+        {"an endless line",
+         [](SOCKET c) {
+             request(c);
+             sendAll(c, std::string(9000, 'x'));
+             Sleep(1500);
+         },
+         " (a line of more than 8192 bytes)"},
+    };
+    for (const auto& t : cases) {
+        LoopbackServer server(t.serve);
+        std::chrono::milliseconds took{};
+        const Reading r = onePass(server.port, 1, &took);
+        EXPECT_EQ(r.flagLevel, kWarning) << t.name;
+        EXPECT_EQ(r.flagText,
+                  "no answer from upsd at 127.0.0.1:" + std::to_string(server.port) + t.says)
+            << t.name;
+        EXPECT_LT(took, std::chrono::seconds(3)) << t.name << ": not bounded by the timeout";
+    }
+    // Nothing listens on the port: refused.
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    bind(bound, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(bound, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(bound);
+    const uint16_t port = ntohs(a.sin_port);
+    EXPECT_EQ(onePass(port, 1).flagText,
+              "no answer from upsd at 127.0.0.1:" + std::to_string(port) +
+                  " (connection refused: upsd is not running there)");
+    WSACleanup();
 }
 
 TEST(WindowsCompat, FnmatchMatchesTheChipPatternsOfTheConfiguration) {

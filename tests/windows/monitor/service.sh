@@ -7,12 +7,15 @@
 #   tests/windows/monitor/service.sh x64|x86 BUILD_DIR
 #
 # Checked: a foreground pass (--once --print, --simulate), the power status following the
-# fake supply and SMART through a stand-in smartctl and the real cross-built one; the service installed with sc, writing the values file into its directory under
-# %ProgramData%; a UPS going on battery reaching the file and, through it, the panel of ver2.exe
-# and a script host with the control; a reload by SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor
-# paramchange` sends; Wine's sc lacks it, ver2_win_service_control sends it) (a broken file keeps the
-# configuration in use); a stop; a kill and a start again; its Event Log entries (Wine writes
-# them to its debug channel "eventlog"); ver2.prom through promtool.
+# fake supply, SMART through a stand-in smartctl and the real cross-built one, a UPS of a real
+# upsd (dummy-ups) on 127.0.0.1; the service installed with sc, writing the values file into
+# its directory under %ProgramData%; a UPS going on battery reaching the file and, through it,
+# the panel of ver2.exe and a script host with the control; a reload by
+# SERVICE_CONTROL_PARAMCHANGE (what `sc control ver2-monitor paramchange` sends; Wine's sc
+# lacks it, ver2_win_service_control sends it) (a broken file keeps the configuration in use),
+# and one that names the UPS of upsd, which the file then follows; a stop; a kill and a start
+# again; its Event Log entries (Wine writes them to its debug channel "eventlog"); ver2.prom
+# through promtool.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 src=$PWD
@@ -32,7 +35,30 @@ if [ -z "${VER2_MONITOR_NS:-}" ]; then
     echo "service.sh: SKIPPED: no private mount namespace here (unshare --mount)" >&2
     exit 0
   fi
-  exec "${ns[@]}" env VER2_MONITOR_NS=1 "$0" "$@"
+  # A real upsd with the dummy-ups driver (Debian's nut-server) on 127.0.0.1 at a free port,
+  # started here, before the namespace: NUT's daemons set their groups at start, which the user
+  # namespace of a user without root refuses. Ended by their process ids at cleanup.
+  nut=()
+  if [ -x /lib/nut/upsd ] && [ -x /lib/nut/dummy-ups ]; then
+    nut_dir=$(mktemp -d "${TMPDIR:-/tmp}/ver2-monitor-nut.XXXXXX")
+    nut_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf 'ups.status: OB DISCHRG\nbattery.charge: 35\n' >"$nut_dir/dummy.dev"
+    printf '[dummy]\n  driver = dummy-ups\n  port = "%s"\n  pollinterval = 1\n' "$nut_dir/dummy.dev" >"$nut_dir/ups.conf"
+    printf 'LISTEN 127.0.0.1 %s\nMAXAGE 2\n' "$nut_port" >"$nut_dir/upsd.conf"
+    : >"$nut_dir/upsd.users"
+    chmod 600 "$nut_dir"/*.conf "$nut_dir/upsd.users"
+    as=()
+    [ "$(id -u)" != 0 ] || as=(-u root)  # NUT refuses root without being told
+    export NUT_CONFPATH=$nut_dir NUT_STATEPATH=$nut_dir
+    /lib/nut/dummy-ups -a dummy -F "${as[@]}" </dev/null >>"$nut_dir/log" 2>&1 &
+    nut_pids=$!
+    for _ in $(seq 100); do [ -S "$nut_dir/dummy-ups-dummy" ] && break; sleep 0.1; done
+    /lib/nut/upsd -F "${as[@]}" </dev/null >>"$nut_dir/log" 2>&1 &
+    nut_pids="$nut_pids $!"
+    unset NUT_CONFPATH NUT_STATEPATH
+    nut=(VER2_NUT_DIR="$nut_dir" VER2_NUT_PORT="$nut_port" VER2_NUT_PIDS="$nut_pids")
+  fi
+  exec "${ns[@]}" env VER2_MONITOR_NS=1 "${nut[@]}" "$0" "$@"
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ver2-monitor-wine.XXXXXX")
@@ -44,6 +70,11 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 wineserver=/usr/lib/wine/wineserver
 cleanup() {
   "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
+  if [ -n "${VER2_NUT_PIDS:-}" ]; then
+    # shellcheck disable=SC2086  # two process ids
+    kill $VER2_NUT_PIDS 2>/dev/null || true
+    [ -n "${VER2_KEEP_TMP:-}" ] || rm -rf "$VER2_NUT_DIR"
+  fi
   [ -n "${VER2_KEEP_TMP:-}" ] || rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -156,6 +187,36 @@ case "$line" in
   *"no drives found") ;;
   *) expect "a drive the real smartctl cannot ask" 2 "$(sed -n 's/^IPC_HARDDISK=//p' <<<"$real")" ;;
 esac
+# A UPS served by NUT: the real upsd on 127.0.0.1, asked over Winsock.
+# nut_state STATUS CHARGE: the dummy driver's UPS. The driver reads its file again only when
+# the file's time in whole seconds changes: each state is one second past the one before.
+nut_stamp=$(date +%s)
+nut_state() {
+  printf 'ups.status: %s\nbattery.charge: %s\n' "$1" "$2" >"$VER2_NUT_DIR/dummy.dev.new"
+  nut_stamp=$((nut_stamp + 1))
+  touch -d "@$nut_stamp" "$VER2_NUT_DIR/dummy.dev.new"
+  mv "$VER2_NUT_DIR/dummy.dev.new" "$VER2_NUT_DIR/dummy.dev"
+}
+if [ -n "${VER2_NUT_PORT:-}" ]; then
+  nut_name="dummy@127.0.0.1:$VER2_NUT_PORT"
+  printf '[ups]\nnut = %s\n[general]\ntool_timeout = 2\n' "$nut_name" >"$drive_c/nut.ini"
+  # nut_pass LINE: a pass with the NUT configuration prints LINE.
+  nut_pass() {
+    "$wine" "$exe" --once --print --config 'C:\nut.ini' 2>"$tmp/found" | tr -d '\r' >"$tmp/nut"
+    grep -qx "$1" "$tmp/nut"
+  }
+  # The driver's first seconds are a wait for data ("gives no current data").
+  wait_for "NUT: the UPS on battery at 35 % (upsd at 127.0.0.1:$VER2_NUT_PORT)" 60 \
+    nut_pass 'MESSAGE_1=1UPS: on battery, 35 %, minimum 50 %' || cat "$tmp/nut" "$tmp/found" >&2
+  expect "NUT: the charge of the UPS on battery" 35 "$(sed -n 's/^UPS_STATE_OF_CHARGE=//p' "$tmp/nut")"
+  tr -d '\r' <"$tmp/found" | grep -qx "ver2-monitor: NUT: $nut_name" ||
+    fail "--once --print does not list the UPS of upsd: $(cat "$tmp/found")"
+  printf '[ups]\nnut = nobody@127.0.0.1:%s\n' "$VER2_NUT_PORT" >"$drive_c/nut.ini"
+  nut_pass "MESSAGE_1=1UPS: unknown to upsd at 127.0.0.1:$VER2_NUT_PORT" ||
+    fail "a UPS upsd does not know: $(cat "$tmp/nut")"
+else
+  echo "service.sh ($arch): the NUT part SKIPPED: /lib/nut/upsd is not installed (nut-server)" >&2
+fi
 set +e
 "$wine" "$exe" --interval 0 >/dev/null 2>"$tmp/err"
 rc=$?
@@ -254,6 +315,20 @@ promtool check metrics <"$drive_c/prom/ver2.prom" >"$tmp/promtool" 2>&1 ||
   fail "promtool check metrics: $(cat "$tmp/promtool")"
 grep -q '^ver2_item_status{item="ups"} 2' "$drive_c/prom/ver2.prom" ||
   fail "ver2.prom has no UPS status 2: $(head -c 400 "$drive_c/prom/ver2.prom")"
+
+# The service follows a UPS of upsd: a reload names it; its low battery is the worst state
+# (the power status says 40 % on battery), and back on line the power status is again.
+if [ -n "${VER2_NUT_PORT:-}" ]; then
+  printf '[ups]\nnut = %s\n' "$nut_name" >"$data/ver2-monitor.ini"
+  nut_state "OB DISCHRG LB" 12
+  "$wine" "$build/bin/ver2_win_service_control.exe" ver2-monitor paramchange
+  wait_for "the service reads the UPS of upsd (battery low, 12 %)" 30 ups 3 12
+  # The power status on battery is the "1 more" of the item.
+  expect "the UPS of upsd: message" "2UPS: battery low, on battery, 12 %, minimum 20 % (and 1 more)" \
+    "$(key "$values" MESSAGE_1)"
+  nut_state "OL CHRG" 100
+  wait_for "the UPS of upsd back on line" 30 ups 2 40
+fi
 
 # A stop ends it at once, also while smartctl hangs (the stand-in in the service's fallback
 # folder %ProgramFiles%\smartmontools\bin, made to hang): the tool is ended with its job.
