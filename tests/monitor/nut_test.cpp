@@ -137,17 +137,27 @@ TEST(Nut, UpsNamesSplitAsNutsOwnClientSplitsThem) {
     }
 }
 
-// A port on 127.0.0.1 that nothing listens on just now.
-uint16_t freePort() {
+// A socket listening on 127.0.0.1 at a free port (in `port`); -1 when none could be had.
+int listening(uint16_t& port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A port on 127.0.0.1 that nothing listens on just now.
+uint16_t freePort() {
+    uint16_t port = 0;
+    if (const int fd = listening(port); fd >= 0) close(fd);
+    return port;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log) {
@@ -304,17 +314,12 @@ TEST_F(RealUpsd, AUpsFoundByItselfAndThenLostIsAWarningThatSaysWhy) {
 }
 
 TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 4), 0);  // connections are taken by the kernel, never answered
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    uint16_t port = 0;
+    const int fd = listening(port);  // connections are taken by the kernel, never answered
+    ASSERT_GE(fd, 0);
     Config config;
     config.toolTimeout = 1;
-    config.nut = "ups@127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    config.nut = "ups@127.0.0.1:" + std::to_string(port);
     NutSource source(config, makeNutLink());
     Snapshot s;
     const auto t0 = std::chrono::steady_clock::now();
@@ -322,23 +327,18 @@ TEST(Nut, AServerThatNeverAnswersIsGivenUpAfterTheToolTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);  // bounded, not the 5 s default
     ASSERT_EQ(s.readings.size(), 1u);
     EXPECT_EQ(s.readings[0].flagLevel, kWarning);
-    EXPECT_EQ(s.readings[0].flagText, "no answer from upsd at 127.0.0.1:" +
-                                          std::to_string(ntohs(a.sin_port)) + " within 1 s");
+    EXPECT_EQ(s.readings[0].flagText,
+              "no answer from upsd at 127.0.0.1:" + std::to_string(port) + " within 1 s");
     close(fd);
 }
 
 // A server that is not upsd: it answers the variables' request with more lines than any UPS
 // has. The source gives up at the cap rather than keep what it sends.
 TEST(Nut, AnAnswerOfMoreLinesThanAnyUpsHasIsGivenUp) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 4), 0);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    const std::string port = std::to_string(ntohs(a.sin_port));
+    uint16_t number = 0;
+    const int fd = listening(number);
+    ASSERT_GE(fd, 0);
+    const std::string port = std::to_string(number);
     std::thread server([fd] {
         const int c = accept(fd, nullptr, nullptr);
         if (c < 0) return;
