@@ -193,7 +193,7 @@ void NutSource::reconfigure() {
     if (host != host_ || port != port_ || (explicitUps_ && ups != ups_)) {
         InUse use(*link_);
         disconnect();
-        seen_.clear();  // another UPS: the old one is not "lost"
+        seen_.clear(), last_.reset();  // another UPS: the old one is not "lost"
     }
 }
 
@@ -271,11 +271,19 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
         answered = true;
         lines.clear();
         ok = list("LIST VAR " + ups_, lines, deadline, why);
+        if (!ok && why == kNutStopping) break;
         if (ok || why == "DATA-STALE" || why == "DRIVER-NOT-CONNECTED" || why == "UNKNOWN-UPS" ||
             why == "ACCESS-DENIED")
             break;
         disconnect();
         if (fresh || Clock::now() >= deadline) break;
+    }
+    if (!ok && why == kNutStopping) {
+        // Cut short by a stop: the connection is mid-answer, and this pass says what the last
+        // one said rather than trouble of upsd's.
+        disconnect();
+        if (last_) out.readings.push_back(*last_);
+        return;
     }
     const std::string ups = !ups_.empty() ? ups_ : !seen_.empty() ? seen_ : "UPS";
     const std::string name = ups + "@" + where;
@@ -293,6 +301,7 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
         for (const std::string& l : lines)
             if (const auto w = nutWords(l); w.size() >= 4 && w[0] == "VAR") vars[w[2]] = w[3];
         if (auto r = upsReading(vars, ups_, config_, out.notices)) {
+            last_ = *r;
             out.readings.push_back(std::move(*r));
             seen_ = ups_;
             return;
@@ -314,6 +323,7 @@ void NutSource::collect(Snapshot& out, Clock::time_point) {
                      std::to_string(config_.toolTimeout) + " s";
     else
         r.flagText = "no answer from upsd at " + where + " (" + why + ")";
+    last_ = r;
     out.readings.push_back(std::move(r));
 }
 

@@ -40,7 +40,9 @@ std::vector<std::string> nutWords(const std::string& line);
 // One TCP connection to upsd. Each call returns by its deadline; a false return says why in
 // the words an operator looks for: "no answer" (the deadline passed), "connection refused:
 // upsd is not running there", "upsd closed the connection", "no such host", or the system's
-// own text.
+// own text; or kNutStopping when the service was told to stop meanwhile (Windows: a stop must
+// not wait for a upsd that hangs), after which the pass repeats the UPS's last reading.
+inline constexpr const char* kNutStopping = "stopping";
 class NutLink {
   public:
     using Clock = std::chrono::steady_clock;
@@ -94,6 +96,7 @@ class NutSource : public Source {
     bool open_ = false;
     std::string host_, ups_, found_;
     std::string seen_;  // the UPS that answered last with a status; lost later, it is a warning
+    std::optional<Reading> last_;  // what the last pass gave
     uint16_t localPort_, port_ = 3493;
     std::chrono::seconds probeEvery_;
     std::optional<Clock::time_point> probed_;  // the last look for a local upsd that found none

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "monitor/Nut.h"
+#include "monitor/windows/Control.h"
 #include "monitor/windows/WindowsText.h"
 
 namespace ver2::monitor {
@@ -61,11 +62,17 @@ bool pendingError(SOCKET s, std::string& why) {
 }
 
 // Waits until the socket can be written (`write`) or read, at most until `deadline`; false
-// with "no answer" when the deadline passes, or the socket's error.
+// with "no answer" when the deadline passes, the socket's error, or "stopping" when the service
+// is told to stop (looked at every 50 ms: a stop must not wait for a upsd that hangs).
 bool ready(SOCKET s, bool write, Clock::time_point deadline, std::string& why) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (WaitForSingleObject(stopEvent(), 0) == WAIT_OBJECT_0) {
+            why = "stopping";
+            return false;
+        }
+        const auto left = std::min<std::chrono::microseconds>(
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()),
+            std::chrono::milliseconds(50));
         if (left.count() <= 0) {
             why = "no answer";
             return false;
@@ -82,7 +89,7 @@ bool ready(SOCKET s, bool write, Clock::time_point deadline, std::string& why) {
             why = trouble(WSAGetLastError());
             return false;
         }
-        if (n == 0) continue;  // the time is up: said above
+        if (n == 0) continue;  // this slice is over
         if (FD_ISSET(s, &errors)) {
             if (!pendingError(s, why)) why = trouble(WSAECONNRESET);
             return false;

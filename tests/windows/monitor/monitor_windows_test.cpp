@@ -15,6 +15,7 @@
 #include "monitor/Evaluator.h"
 #include "monitor/Nut.h"
 #include "monitor/ValuesWriter.h"
+#include "monitor/windows/Control.h"
 #include "monitor/windows/EventLog.h"
 #include "monitor/windows/PowerStatus.h"
 #include "monitor/windows/ThermalZones.h"
@@ -281,6 +282,38 @@ TEST(WindowsNut, EveryTroubleOfTheConnectionIsAWarningThatSaysIt) {
               "no answer from upsd at 127.0.0.1:" + std::to_string(port) +
                   " (connection refused: upsd is not running there)");
     WSACleanup();
+}
+
+// A stop (the service's stop event) ends a wait for a upsd that hangs at once, and the pass
+// says what the pass before said, not that upsd does not answer.
+TEST(WindowsNut, AStopEndsAWaitForUpsdAndTheLastReadingStands) {
+    LoopbackServer server([](SOCKET c) {
+        request(c);
+        sendAll(c,
+                "BEGIN LIST VAR ups\nVAR ups ups.status \"OL\"\n"
+                "VAR ups battery.charge \"88\"\nEND LIST VAR ups\n");
+        request(c);  // the second pass's request: never answered
+        Sleep(3000);
+    });
+    Config config;
+    config.toolTimeout = 10;
+    config.nut = "ups@127.0.0.1:" + std::to_string(server.port);
+    NutSource source(config, makeNutLink());
+    Snapshot first, second;
+    source.collect(first);
+    ASSERT_EQ(first.readings.size(), 1u);
+    ASSERT_EQ(first.readings[0].value, 88);
+    std::thread stop([] {
+        Sleep(300);
+        SetEvent(stopEvent());
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    source.collect(second);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    stop.join();
+    ResetEvent(stopEvent());
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the stop waited for upsd";
+    EXPECT_EQ(second.readings, first.readings);
 }
 
 TEST(WindowsCompat, FnmatchMatchesTheChipPatternsOfTheConfiguration) {

@@ -70,6 +70,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 wineserver=/usr/lib/wine/wineserver
 cleanup() {
   "$wineserver" -k 2>/dev/null || true  # the server of this prefix only
+  [ -z "${hang_pid:-}" ] || kill "$hang_pid" 2>/dev/null || true
   if [ -n "${VER2_NUT_PIDS:-}" ]; then
     # shellcheck disable=SC2086  # two process ids
     kill $VER2_NUT_PIDS 2>/dev/null || true
@@ -329,11 +330,26 @@ if [ -n "${VER2_NUT_PORT:-}" ]; then
   nut_state "OL CHRG" 100
   wait_for "the UPS of upsd back on line" 30 ups 2 40
 fi
+# A stop does not wait for a upsd that hangs: a server on 127.0.0.1 that takes the connection
+# and never answers, with a minute's tool timeout, in the first pass.
+"$wine" sc stop ver2-monitor >/dev/null
+wait_for "stopped before the hanging upsd" 10 state STOPPED
+hang_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(4); time.sleep(120)' "$hang_port" &
+hang_pid=$!
+printf '[ups]\nnut = ups@127.0.0.1:%s\n[general]\ntool_timeout = 60\n' "$hang_port" >"$data/ver2-monitor.ini"
+"$wine" sc start ver2-monitor >/dev/null
+sleep 3  # the first pass waits for the server
+t0=$(date +%s%N)
+"$wine" sc stop ver2-monitor >/dev/null 2>&1 || fail "sc stop (upsd hangs)"
+wait_for "the service stops while upsd hangs" 10 state STOPPED
+[ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 3000 ] || fail "the stop waited for the hanging upsd"
+kill "$hang_pid" 2>/dev/null || true
 
 # A stop ends it at once, also while smartctl hangs (the stand-in in the service's fallback
 # folder %ProgramFiles%\smartmontools\bin, made to hang): the tool is ended with its job.
-"$wine" sc stop ver2-monitor >/dev/null
-wait_for "stopped before the hanging smartctl" 10 state STOPPED
 mkdir -p "$drive_c/Program Files/smartmontools/bin"
 cp "$build/bin/ver2_win_fake_smartctl.exe" "$drive_c/Program Files/smartmontools/bin/smartctl.exe"
 touch "$drive_c/Program Files/smartmontools/bin/smartctl.wait"
