@@ -11,7 +11,7 @@
 # A package of a lower version, built here from the same build, stands for the release before.
 # Checked: the tables of the package (msiinfo); a silent install of the older package, the
 # upgrade to this one (one product entry, the new files, a changed monitor configuration kept,
-# the monitoring service started with Windows and writing), a script host that creates the
+# the monitoring service started by the installation and with Windows, and writing), a script host that creates the
 # control by its ProgID against the installed pictures, a second install of the same package
 # and a repair, a refused downgrade, and a silent removal that leaves the registry and drive C:
 # as they were before (and neither the service nor its Event Log source left); the same into
@@ -83,11 +83,12 @@ pictures=$(find assets/Kastrel -type f \( -name '*.gif' -o -name '*.bmp' \) | wc
 files=$(msiinfo export "$msi" File | tail -n +4 | grep -c .)
 expect "files in the package" $((pictures + 8)) "$files"
 # The monitoring service through the service tables (no custom action): installed to start
-# with Windows, stopped on an upgrade and a removal, removed with the package; on one
+# with Windows and started at the installation, stopped on an upgrade and a removal, removed
+# with the package; on one
 # architecture only (the 32-bit package installs it on 32-bit Windows).
 expect "ServiceInstall" "MonitorService	ver2-monitor	Ver2 monitoring service	16	2	1	--service	Monitor" \
   "$(row ServiceInstall MonitorService | cut -f1-6,11-12)"
-expect "ServiceControl" "MonitorControl	ver2-monitor	162		1	Monitor" "$(row ServiceControl MonitorControl)"
+expect "ServiceControl" "MonitorControl	ver2-monitor	163		1	Monitor" "$(row ServiceControl MonitorControl)"
 expect "the service's architecture" "$([ "$bit64" = 1 ] && echo VersionNT64 || echo 'NOT VersionNT64')" \
   "$(row Component Monitor | cut -f5)"
 expect "major upgrade removes the older product" "RemoveExistingProducts" \
@@ -95,6 +96,10 @@ expect "major upgrade removes the older product" "RemoveExistingProducts" \
 
 # ---- under Wine -------------------------------------------------------------------------------
 "$wine" wineboot.exe --init >/dev/null 2>&1 || true
+# The first boot of a prefix goes on in the background after wineboot returns; until its server
+# has ended, a service the installer creates cannot be opened (error 1060, and the
+# installation rolls back). Windows has no such state: waited for.
+"$wineserver" -w
 drive_c=$WINEPREFIX/drive_c
 pkg=$drive_c/pkg
 mkdir -p "$pkg"
@@ -254,7 +259,21 @@ ver2_key='HKEY_LOCAL_MACHINE\Software\Ver2'
 snapshot before full
 
 # The release before, then this one over it: one product entry, this version's files.
+# Under a server that stays (so that the service is not ended with the installer, nor started
+# by a new server's boot): the installation itself starts the service, which writes the values
+# file into %ProgramData%\Ver2\Monitor.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
 expect "install of $old_version" 0 "$(msiexec /i 'C:\pkg\old.msi')"
+"$wine" sc query ver2-monitor 2>/dev/null | grep -q 'STATE.*RUNNING' ||
+  fail "the installation did not start the service"
+for _ in $(seq 100); do
+  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
+  sleep 0.2
+done
+grep -q '^NO_OF_MESSAGES=' "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" 2>/dev/null ||
+  fail "the service started by the installation wrote no values file"
+"$wineserver" -k 2>/dev/null || true
 snapshot old
 expect "product entries after installing $old_version" 1 "$(entries old)"
 expect "DisplayVersion of $old_version" "$old_version" \
@@ -265,7 +284,20 @@ monitor_ini=$drive_c/ProgramData/Ver2/ver2-monitor.ini
 grep -q '^\[prometheus\]' "$monitor_ini" || fail "$old_version: no default ver2-monitor.ini"
 printf '[ups]\nwarn_below = 35\n' >>"$monitor_ini"
 
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
+rm -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini"
 expect "upgrade to $version" 0 "$(msiexec /i 'C:\pkg\new.msi')"
+# The upgrade stopped the old service and started the new one.
+"$wine" sc query ver2-monitor 2>/dev/null | grep -q 'STATE.*RUNNING' ||
+  fail "the service does not run after the upgrade"
+for _ in $(seq 100); do
+  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
+  sleep 0.2
+done
+[ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] ||
+  fail "the service wrote no values file after the upgrade"
+"$wineserver" -k 2>/dev/null || true
 snapshot new
 expect "product entries after the upgrade" 1 "$(entries new)"
 expect "DisplayVersion after the upgrade" "$version" \
