@@ -3,6 +3,7 @@
 // first, then the outside tool and server.
 #include "monitor/Nut.h"
 #include "monitor/sources/Source.h"
+#include "monitor/windows/HardwareMonitor.h"
 #include "monitor/windows/PowerStatus.h"
 #include "monitor/windows/SmartCtl.h"
 #include "monitor/windows/ThermalZones.h"
@@ -13,6 +14,7 @@ const std::vector<SourceKind>& machineSources() {
     static const std::vector<SourceKind> table = {
         {"power status", makePowerStatusSource},
         {"thermal zones", makeThermalZoneSource},
+        {"hardware monitor", makeHardwareMonitorSource},
         {"SMART", makeSmartCtlSource},
         {"NUT", makeNutSource},
     };

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "monitor/ValuesWriter.h"
 #include "monitor/windows/Control.h"
 #include "monitor/windows/EventLog.h"
+#include "monitor/windows/HardwareMonitor.h"
 #include "monitor/windows/PowerStatus.h"
 #include "monitor/windows/ThermalZones.h"
 #include "platform/windows/Win32.h"
@@ -67,6 +70,101 @@ TEST(WindowsSources, AThermalZoneIsReadInKelvinWithItsCriticalTripPoint) {
     const Reading bare = thermalReading("TZ02", 0, 0, config);
     EXPECT_TRUE(bare.unreadable);
     EXPECT_EQ(bare.limits.failAbove, 95);
+}
+
+// The rows a hardware monitor publishes, as the panel's items and messages.
+TEST(WindowsSources, AHardwareMonitorsSensorsAreTheItemsWithTheConfiguredLimits) {
+    const Config config = parseConfig(
+        "[fans]\nfail_below = 300\n"
+        "[sensor lpc-nct6798d/fan2]\nlabel = Cabinet fan\n"
+        "[sensor */Vcore]\nwarn_above = 1.5\n"
+        "[sensor lpc-nct6798d/fan4]\nignore = yes\n",
+        "t.ini");
+    ASSERT_TRUE(config.errors.empty()) << config.errors[0];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        HardwareSensor sensor;
+        bool reading;
+        Item item;
+        const char *id, *name, *message;  // message: the evaluator's, "" for none
+    } cases[] = {
+        {{"/lpc/nct6798d/fan/0", "/lpc/nct6798d", "Fan #1", "Fan", 1180},
+         true,
+         Item::Fans,
+         "lpc-nct6798d/fan0",
+         "Fan #1",
+         ""},
+        {{"/lpc/nct6798d/fan/2", "/lpc/nct6798d", "Fan #3", "Fan", 120},
+         true,
+         Item::Fans,
+         "lpc-nct6798d/fan2",
+         "Cabinet fan",
+         "2Cabinet fan: 120 rpm, minimum 300 rpm"},
+        {{"/lpc/nct6798d/fan/4", "/lpc/nct6798d", "Fan #5", "Fan", 0},
+         false,
+         Item::Fans,
+         "",
+         "",
+         ""},
+        {{"/lpc/nct6798d/voltage/8", "/lpc/nct6798d", "VBAT", "Voltage", 2.41},
+         true,
+         Item::CmosBattery,
+         "lpc-nct6798d/voltage8",
+         "CMOS battery",
+         "2CMOS battery: 2.41 V, minimum 2.50 V"},
+        {{"/lpc/nct6798d/voltage/0", "/lpc/nct6798d", "Vcore", "Voltage", 1.62},
+         true,
+         Item::Voltage,
+         "lpc-nct6798d/voltage0",
+         "Voltage Vcore",
+         "1Voltage Vcore: 1.62 V, maximum 1.50 V"},
+        {{"/hdd/0/temperature/0", "/hdd/0", "Temperature", "Temperature", 58},
+         true,
+         Item::HardDisk,
+         "hdd-0/temperature0",
+         "Disk 0 temperature",
+         "1Disk 0 temperature: 58 °C, maximum 55 °C"},
+        {{"/amdcpu/0/temperature/2", "/amdcpu/0", "Core (Tctl/Tdie)", "Temperature", 71},
+         true,
+         Item::Temperature,
+         "amdcpu-0/temperature2",
+         "Core (Tctl/Tdie) temperature",
+         ""},
+        {{"/amdcpu/0/temperature/3", "/amdcpu/0", "CPU Package", "Temperature", nan},
+         true,
+         Item::Temperature,
+         "amdcpu-0/temperature3",
+         "CPU Package temperature",
+         "1CPU Package temperature: could not be read"},
+        {{"/amdcpu/0/load/0", "/amdcpu/0", "CPU Total", "Load", 12}, false, Item::Fans, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> spinning;
+        const auto r = hardwareReading(c.sensor, config, spinning);
+        ASSERT_EQ(r.has_value(), c.reading) << c.sensor.identifier;
+        if (!r) continue;
+        EXPECT_EQ(r->item, c.item) << c.sensor.identifier;
+        EXPECT_EQ(r->id, c.id);
+        EXPECT_EQ(r->name, c.name);
+        const ValuesContent v = Evaluator().evaluate({{*r}, {}});
+        EXPECT_EQ(
+            v.messages.empty() ? "" : std::to_string(v.messages[0].symbol) + v.messages[0].text,
+            c.message)
+            << c.sensor.identifier;
+    }
+    // A fan that turned and stops has failed, minimum or not; one that never turned and has
+    // none is an empty header.
+    const Config none;
+    std::set<std::string> spinning;
+    HardwareSensor fan{"/lpc/it8728f/fan/1", "/lpc/it8728f", "Fan #2", "Fan", 0};
+    EXPECT_FALSE(hardwareReading(fan, none, spinning));
+    fan.value = 900;
+    ASSERT_TRUE(hardwareReading(fan, none, spinning));
+    fan.value = 0;
+    const auto stopped = hardwareReading(fan, none, spinning);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->flagLevel, kFailure);
+    EXPECT_EQ(stopped->flagText, "stopped");
 }
 
 TEST(WindowsEventLog, AnEntryPerChangeOfAMessageNotPerPassOrMovingReading) {

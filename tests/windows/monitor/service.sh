@@ -152,6 +152,9 @@ expect "--once --print: charge" 90 "$(sed -n 's/^UPS_STATE_OF_CHARGE=//p' <<<"$p
 grep -q "power status (GetSystemPowerStatus): a battery or UPS, on line, 90 %" "$tmp/found" ||
   fail "--once --print does not list the power status: $(cat "$tmp/found")"
 grep -q "SMART: smartctl not found" "$tmp/found" || fail "no smartctl line: $(cat "$tmp/found")"
+# Wine has no hardware monitor's namespace in WMI: that source is absent, and says why.
+grep -q "hardware monitor (WMI ROOT.LibreHardwareMonitor or ROOT.OpenHardwareMonitor): none (no such namespace)" \
+  "$tmp/found" || fail "no hardware monitor line: $(cat "$tmp/found")"
 "$wine" "$exe" --simulate fan-failure --once --out 'C:\ver2-once' 2>/dev/null
 expect "--simulate fan-failure: fans" 3 "$(key "$drive_c/ver2-once/MBDiagValues.ini" IPC_FANS)"
 expect "--simulate fan-failure: message" "2Fan 2: 0 rpm, minimum 600 rpm" \
