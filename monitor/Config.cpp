@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +61,12 @@ int chipSpecificity(const std::string& chip) {
     if (chip == "*") return 1;
     if (chip.find('*') != std::string::npos || chip.find('-') == std::string::npos) return 2;
     return 3;
+}
+
+bool containsAny(const std::string& text, const std::vector<std::string>& words) {
+    const std::string l = ascii::lowered(text);
+    return std::any_of(words.begin(), words.end(),
+                       [&](const std::string& w) { return l.find(w) != std::string::npos; });
 }
 
 std::string echoed(const std::string& value) {

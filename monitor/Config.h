@@ -57,6 +57,10 @@ struct Config {
 // sections match one sensor, the most specific wins; among equals, the first in the file.
 int chipSpecificity(const std::string& chip);
 
+// Whether `text`, in any letter case, holds one of `words` (lower case), as the [labels] lists
+// are matched against sensor labels and chip names.
+bool containsAny(const std::string& text, const std::vector<std::string>& words);
+
 // A value as shown in a message: at most a line's worth, control bytes as "?", the length
 // of the whole when cut.
 std::string echoed(const std::string& value);

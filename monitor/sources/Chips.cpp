@@ -31,12 +31,6 @@ namespace ver2::monitor {
 
 namespace {
 
-bool containsAny(const std::string& text, const std::vector<std::string>& words) {
-    const std::string l = ascii::lowered(text);
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& w) { return l.find(w) != std::string::npos; });
-}
-
 // What a libsensors subfeature means to the monitor. One table for the three kinds of
 // features it watches; subfeatures not listed (averages, lowest/highest, pulses, dividers,
 // offsets, low temperature limits) are not used.

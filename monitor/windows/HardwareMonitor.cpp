@@ -11,12 +11,6 @@
 namespace ver2::monitor {
 namespace {
 
-bool containsAny(const std::string& text, const std::vector<std::string>& words) {
-    const std::string l = ascii::lowered(text);
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& w) { return l.find(w) != std::string::npos; });
-}
-
 // "/lpc/nct6798d" -> "lpc-nct6798d"
 std::string chipOf(const std::string& parent) {
     std::string chip = parent.substr(parent.find_first_not_of('/') == std::string::npos

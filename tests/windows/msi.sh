@@ -258,22 +258,32 @@ default_folder='C:\Program Files\Ver2\'
 ver2_key='HKEY_LOCAL_MACHINE\Software\Ver2'
 snapshot before full
 
-# The release before, then this one over it: one product entry, this version's files.
-# Under a server that stays (so that the service is not ended with the installer, nor started
-# by a new server's boot): the installation itself starts the service, which writes the values
-# file into %ProgramData%\Ver2\Monitor.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -p
+# fresh_server: the prefix's server ended and started again, kept until it is ended again, so
+# that the services stay up without a program running; the service's values file removed.
+values_file=$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini
+fresh_server() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -p
+  rm -f "$values_file"
+}
+# service_writes WHEN: the service runs and writes its values file.
+service_writes() {
+  "$wine" sc query ver2-monitor 2>/dev/null | grep -q 'STATE.*RUNNING' ||
+    fail "the service does not run $1"
+  for _ in $(seq 100); do
+    [ -f "$values_file" ] && break
+    sleep 0.2
+  done
+  grep -q '^NO_OF_MESSAGES=' "$values_file" 2>/dev/null || fail "the service wrote no values file $1"
+  "$wineserver" -k 2>/dev/null || true
+}
+
+# The release before, then this one over it: one product entry, this version's files. The
+# installation itself starts the service (under a server that stays, it is neither ended with
+# the installer nor started by a new server's boot).
+fresh_server
 expect "install of $old_version" 0 "$(msiexec /i 'C:\pkg\old.msi')"
-"$wine" sc query ver2-monitor 2>/dev/null | grep -q 'STATE.*RUNNING' ||
-  fail "the installation did not start the service"
-for _ in $(seq 100); do
-  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
-  sleep 0.2
-done
-grep -q '^NO_OF_MESSAGES=' "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" 2>/dev/null ||
-  fail "the service started by the installation wrote no values file"
-"$wineserver" -k 2>/dev/null || true
+service_writes "after the installation"
 snapshot old
 expect "product entries after installing $old_version" 1 "$(entries old)"
 expect "DisplayVersion of $old_version" "$old_version" \
@@ -284,20 +294,9 @@ monitor_ini=$drive_c/ProgramData/Ver2/ver2-monitor.ini
 grep -q '^\[prometheus\]' "$monitor_ini" || fail "$old_version: no default ver2-monitor.ini"
 printf '[ups]\nwarn_below = 35\n' >>"$monitor_ini"
 
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -p
-rm -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini"
+fresh_server
 expect "upgrade to $version" 0 "$(msiexec /i 'C:\pkg\new.msi')"
-# The upgrade stopped the old service and started the new one.
-"$wine" sc query ver2-monitor 2>/dev/null | grep -q 'STATE.*RUNNING' ||
-  fail "the service does not run after the upgrade"
-for _ in $(seq 100); do
-  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
-  sleep 0.2
-done
-[ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] ||
-  fail "the service wrote no values file after the upgrade"
-"$wineserver" -k 2>/dev/null || true
+service_writes "after the upgrade"  # the old one stopped, the new one started
 snapshot new
 expect "product entries after the upgrade" 1 "$(entries new)"
 expect "DisplayVersion after the upgrade" "$version" \
@@ -306,19 +305,10 @@ expect "$old_version's entry after the upgrade" "" \
   "$(grep -F "[$(uninstall_key "$old_version")]" "$tmp/new.reg" || true)"
 check_files "$program_files" README.md
 grep -q '^warn_below = 35$' "$monitor_ini" || fail "the upgrade did not keep the changed ver2-monitor.ini"
-# The installed service starts with Windows: after a restart of the prefix (its server ended
-# and started again, kept this time until it is ended again, so that the services stay up
-# without a program running) it writes the values file into %ProgramData%\Ver2\Monitor.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -p
+# The installed service starts with Windows: after a restart of the prefix.
+fresh_server
 "$wine" wineboot.exe --restart >/dev/null 2>&1 || true
-for _ in $(seq 100); do
-  [ -f "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" ] && break
-  sleep 0.2
-done
-grep -q '^NO_OF_MESSAGES=' "$drive_c/ProgramData/Ver2/Monitor/MBDiagValues.ini" 2>/dev/null ||
-  fail "the installed service wrote no values file after a restart"
-"$wineserver" -k 2>/dev/null || true
+service_writes "after a restart"
 expect "InstallFolder" "$default_folder" "$(value new "$ver2_key" InstallFolder)"
 expect "Version" "$version" "$(value new "$ver2_key" Version)"
 expect "the control's server" "${default_folder}ver2.dll" "$(default_value new "$inproc_key")"
