@@ -62,8 +62,8 @@ bool pendingError(SOCKET s, std::string& why) {
 }
 
 // Waits until the socket can be written (`write`) or read, at most until `deadline`; false
-// with "no answer" when the deadline passes, the socket's error, or kNutStopping when the service
-// is told to stop (looked at every 50 ms: a stop must not wait for a upsd that hangs).
+// with "no answer" when the deadline passes, the socket's error, or kNutStopping when the
+// service is told to stop (looked at every 50 ms: a stop must not wait for a upsd that hangs).
 bool ready(SOCKET s, bool write, Clock::time_point deadline, std::string& why) {
     for (;;) {
         if (WaitForSingleObject(stopEvent(), 0) == WAIT_OBJECT_0) {
