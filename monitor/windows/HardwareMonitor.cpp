@@ -13,9 +13,8 @@ namespace {
 
 // "/lpc/nct6798d" -> "lpc-nct6798d"
 std::string chipOf(const std::string& parent) {
-    std::string chip = parent.substr(parent.find_first_not_of('/') == std::string::npos
-                                         ? parent.size()
-                                         : parent.find_first_not_of('/'));
+    const std::size_t from = parent.find_first_not_of('/');
+    std::string chip = from == std::string::npos ? std::string() : parent.substr(from);
     std::replace(chip.begin(), chip.end(), '/', '-');
     return chip;
 }
