@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,21 @@ inline bool plausible(double v, Unit unit) {
             return v >= 0 && v <= 100;
         case Unit::None:
             break;
+    }
+    return true;
+}
+
+// A fan's reading judged by whether it turned before (`spinning`, by id, kept by the source):
+// a fan that turned and stops has failed, minimum or not; false for one at 0 rpm that never
+// turned, has no minimum and no flag (an empty fan header: no reading).
+inline bool judgeFan(Reading& r, std::set<std::string>& spinning) {
+    if (r.item != Item::Fans || !r.value) return true;
+    if (*r.value > 0) {
+        spinning.insert(r.id);
+    } else if (spinning.count(r.id)) {
+        if (r.flagLevel < kFailure) r.flagLevel = kFailure, r.flagText = "stopped";
+    } else if (r.flagLevel == kOk && !(r.limits.failBelow > 0.0) && !(r.limits.warnBelow > 0.0)) {
+        return false;
     }
     return true;
 }

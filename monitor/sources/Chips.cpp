@@ -789,17 +789,7 @@ std::optional<Reading> ChipSource::reading(std::size_t chipIndex, const Feature&
     } else if (s.set(Role::Alarm) && chip.alarmTrusted) {
         r.flagLevel = alarmLevel, r.flagText = "chip alarm";
     }
-    if (r.item == Item::Fans && r.value) {
-        if (*r.value > 0) {
-            spinning_.insert(r.id);
-        } else if (spinning_.count(r.id)) {
-            // It turned before: a fan that stops has failed, minimum or not.
-            if (r.flagLevel < kFailure) r.flagLevel = kFailure, r.flagText = "stopped";
-        } else if (r.flagLevel == kOk && !(r.limits.failBelow > 0.0) &&
-                   !(r.limits.warnBelow > 0.0)) {
-            return std::nullopt;  // 0 rpm, never turned, no minimum: an empty fan header
-        }
-    }
+    if (!judgeFan(r, spinning_)) return std::nullopt;
     return r;
 }
 

@@ -66,15 +66,7 @@ std::optional<Reading> hardwareReading(const HardwareSensor& s, const Config& co
         r.value = *s.value;
     else
         r.unreadable = true;
-    if (r.item == Item::Fans && r.value) {
-        if (*r.value > 0) {
-            spinning.insert(r.id);
-        } else if (spinning.count(r.id)) {
-            r.flagLevel = kFailure, r.flagText = "stopped";  // it turned before: it has failed
-        } else if (!(r.limits.failBelow > 0.0) && !(r.limits.warnBelow > 0.0)) {
-            return std::nullopt;  // 0 rpm, never turned, no minimum: an empty fan header
-        }
-    }
+    if (!judgeFan(r, spinning)) return std::nullopt;
     return r;
 }
 
