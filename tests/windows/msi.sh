@@ -141,6 +141,16 @@ snapshot() {
   for root in "${roots[@]}"; do
     rm -f "$pkg/export.reg"
     "$wine" regedit /E 'C:\pkg\export.reg' "$root" >/dev/null 2>&1 || true
+    if [ "${2:-}" = full ]; then
+      # The Software roots always exist: an export that wrote nothing failed (seen once while
+      # the prefix's server was ending), and is tried again rather than read as all keys lost.
+      for _ in 1 2 3; do
+        [ -f "$pkg/export.reg" ] && break
+        sleep 1
+        "$wine" regedit /E 'C:\pkg\export.reg' "$root" >/dev/null 2>&1 || true
+      done
+      [ -f "$pkg/export.reg" ] || fail "snapshot $name: regedit could not export $root"
+    fi
     [ -f "$pkg/export.reg" ] || continue  # a key that is not there
     iconv -f UTF-16 -t UTF-8 "$pkg/export.reg" | tr -d '\r' |
       awk '
